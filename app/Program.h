@@ -1,0 +1,15 @@
+// The program's course from start to end, apart from creating the
+// application object, so that tests can run it against their own services.
+#pragma once
+
+#include "platform/OsServices.h"
+
+namespace belmarin {
+
+// Sets the application title, creates the main window, the About box and the
+// file list window in that order, and runs the event loop until the main
+// window closes. Returns the process's exit status: non-zero when there is no
+// temporary folder.
+int runProgram(OsServices &os);
+
+}  // namespace belmarin

@@ -1,0 +1,98 @@
+#include "app/TempCleaner.h"
+
+namespace belmarin {
+
+TempCleaner::TempCleaner(OsServices &os) : FindFile1(os), os_(os) {}
+
+bool TempCleaner::locateTempDir()
+{
+    TempDir_.clear();
+    TempDir_ = os_.tempPath();
+    if (!TempDir_.empty() && TempDir_.back() != kPathSeparator)
+        TempDir_ += kPathSeparator;
+    return !TempDir_.empty();
+}
+
+void TempCleaner::listEverything()
+{
+    TAttrOptions attributes = FindFile1.Attributes();
+    attributes.include(TAttrOption::ffDirectory);
+    FindFile1.SetAttributes(attributes);
+    FindFile1.SetDirectory(TempDir_);
+    FindFile1.SetFilter("*.*");
+    FindFile1.SetRecurse(true);
+    FindFile1.Execute();
+}
+
+void TempCleaner::listFilesOnly()
+{
+    TAttrOptions attributes = FindFile1.Attributes();
+    attributes.exclude(TAttrOption::ffDirectory);
+    FindFile1.SetAttributes(attributes);
+    FindFile1.Execute();
+}
+
+ScanReport TempCleaner::scan()
+{
+    EntryCount = 0;
+    FileEntryCount = 0;
+    DirLeft = 0;
+    scan_ = {};
+
+    // Subfolders are counted as the folders the first pass walks below the
+    // temporary folder. Taking the difference of the two passes' lengths
+    // instead goes wrong, even negative, when files come and go between them.
+    std::int64_t foldersWalked = 0;
+    FindFile1.OnNewPath = [&foldersWalked](TFindFile &, const std::string &, bool &) { ++foldersWalked; };
+    listEverything();
+    FindFile1.OnNewPath = nullptr;
+    EntryCount = static_cast<std::int64_t>(FindFile1.Files().Count());
+
+    listFilesOnly();
+    FileEntryCount = static_cast<std::int64_t>(FindFile1.Files().Count());
+
+    scan_.TotalDir = foldersWalked > 0 ? foldersWalked - 1 : 0;  // the root is walked too
+    scan_.TotalFile = FindFile1.FileCount();
+    scan_.TotalSpace = FindFile1.TotalSize();
+    return scan_;
+}
+
+CleanReport TempCleaner::clean()
+{
+    CleanReport report;
+    // Nothing runs the finder during this loop, so the scanned list stands still.
+    os_.prepareDeletes();
+    for (std::string_view path : FindFile1.Files()) {
+        auto removed = os_.deleteFile(path);
+        if (!removed) {
+            os_.resetAttributes(path);
+            removed = os_.deleteFile(path);
+        }
+        if (removed) {
+            ++report.filesRemoved;
+            const auto size = static_cast<std::int64_t>(*removed);
+            if (__builtin_add_overflow(report.bytesRecovered, size, &report.bytesRecovered))
+                report.bytesRecovered = INT64_MAX;
+        }
+    }
+
+    // Breadth-first order puts every folder before what lies inside it, so
+    // walking the list backwards removes the deepest folders first and nested
+    // empty folders all go in this one pass. Files in the list are left alone.
+    listEverything();
+    const TStringList &left = FindFile1.Files();
+    for (std::size_t i = left.Count(); i-- > 0;) {
+        if (os_.removeFolder(left[i]))
+            ++report.dirsRemoved;
+    }
+
+    listEverything();
+    EntryCount = static_cast<std::int64_t>(FindFile1.Files().Count());
+    listFilesOnly();
+    FileEntryCount = static_cast<std::int64_t>(FindFile1.Files().Count());
+    DirLeft = EntryCount - FileEntryCount;
+    report.filesLeft = FindFile1.FileCount();
+    return report;
+}
+
+}  // namespace belmarin

@@ -1,0 +1,68 @@
+// belmarin-bench MODE ARGS: times one piece of the program and prints one line.
+#include "bench/BenchCommon.h"
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string_view>
+
+namespace belmarin::bench {
+
+long peakRssKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+long currentRssKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+}  // namespace belmarin::bench
+
+namespace {
+
+struct Mode {
+    std::string_view name;
+    std::string_view usage;
+    int (*run)(const belmarin::bench::Args &);
+};
+
+constexpr Mode kModes[] = {
+    {"execute", "execute DIR   one recursive finder run listing files and folders", belmarin::bench::runExecute},
+    {"memory", "memory N      finder memory for N listed paths of a generated tree", belmarin::bench::runMemory},
+    {"scan", "scan DIR      the two passes of Scan", belmarin::bench::runScan},
+    {"clean", "clean DIR     Scan's passes, then Clean's work (deletes below DIR)", belmarin::bench::runClean},
+    {"view", "view N        fill and show the file list window with N paths", belmarin::bench::runView},
+};
+
+int usage()
+{
+    std::fputs("usage: belmarin-bench MODE ARGS\n", stderr);
+    for (const Mode &mode : kModes)
+        std::fprintf(stderr, "  %.*s\n", static_cast<int>(mode.usage.size()), mode.usage.data());
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc < 2)
+        return usage();
+    const belmarin::bench::Args args(argv + 2, argv + argc);
+    for (const Mode &mode : kModes) {
+        if (mode.name == argv[1])
+            return mode.run(args);
+    }
+    return usage();
+}

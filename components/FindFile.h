@@ -1,0 +1,122 @@
+// TFindFile searches one folder, or a whole folder tree breadth-first, for
+// entries whose names match a wildcard and whose attributes match a selection.
+// It collects their full paths in Files and counts files, folders and bytes.
+#pragma once
+
+#include "components/StringList.h"
+#include "platform/OsServices.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace belmarin {
+
+enum class TAttrOption : std::uint8_t {
+    ffReadOnly,
+    ffHidden,
+    ffSystem,
+    ffVolumeID,
+    ffDirectory,
+    ffArchive,
+};
+
+// A set of TAttrOption, held in one byte.
+class TAttrOptions {
+public:
+    constexpr TAttrOptions() = default;
+    constexpr TAttrOptions(std::initializer_list<TAttrOption> options)
+    {
+        for (TAttrOption option : options)
+            include(option);
+    }
+
+    constexpr void include(TAttrOption option) { bits_ |= bit(option); }
+    constexpr void exclude(TAttrOption option) { bits_ &= static_cast<std::uint8_t>(~bit(option)); }
+    constexpr bool contains(TAttrOption option) const { return (bits_ & bit(option)) != 0; }
+
+    // The sum of the attribute values of the options held: the option at
+    // position n stands for the value 2^n.
+    constexpr std::uint32_t mask() const { return bits_; }
+
+    friend constexpr bool operator==(TAttrOptions, TAttrOptions) = default;
+
+private:
+    static constexpr std::uint8_t bit(TAttrOption option)
+    {
+        return static_cast<std::uint8_t>(1U << static_cast<unsigned>(option));
+    }
+    std::uint8_t bits_ = 0;
+};
+
+class TFindFile;
+using TNotifyEvent = std::function<void(TFindFile &sender)>;
+using TNewPathEvent = std::function<void(TFindFile &sender, std::string newPath, bool &abort)>;
+
+inline constexpr TAttrOptions kDefaultAttributes{TAttrOption::ffReadOnly, TAttrOption::ffHidden,
+                                                 TAttrOption::ffSystem, TAttrOption::ffArchive};
+
+class TFindFile {
+public:
+    explicit TFindFile(OsServices &os);
+    virtual ~TFindFile() = default;
+
+    TFindFile(const TFindFile &) = delete;
+    TFindFile &operator=(const TFindFile &) = delete;
+
+    // Runs one search with the current settings; the outcome is Files and the
+    // three counters.
+    virtual void Execute();
+
+    bool Recurse() const { return recurse_; }
+    void SetRecurse(bool recurse) { recurse_ = recurse; }
+
+    const std::string &Directory() const { return directory_; }
+    void SetDirectory(std::string directory) { directory_ = std::move(directory); }
+
+    const std::string &Filter() const { return filter_; }
+    void SetFilter(std::string filter) { filter_ = std::move(filter); }
+
+    // The result list. Setting it copies the given items into the finder's
+    // own list.
+    const TStringList &Files() const { return files_; }
+    void SetFiles(const TStringList &files) { files_.Assign(files); }
+
+    TAttrOptions Attributes() const { return attributes_; }
+    void SetAttributes(TAttrOptions attributes) { attributes_ = attributes; }
+
+    // Byte sum of the entries listed by the last Execute; 64-bit, so a
+    // folder of several gigabytes is counted truly.
+    std::int64_t TotalSize() const { return totalSize_; }
+    std::int64_t DirCount() const { return dirCount_; }
+    std::int64_t FileCount() const { return fileCount_; }
+
+    TNotifyEvent BeforeExecute;
+    TNotifyEvent AfterExecute;
+    TNewPathEvent OnNewPath;
+
+protected:
+    void SearchDir(std::string path);
+    void SearchTree(std::string root);
+
+private:
+    template <typename Queue>
+    void CollectSubDirs(Queue &workList, const std::string &path);
+
+    OsServices &os_;
+    bool abort_ = false;  // set only by an OnNewPath handler; never cleared by the finder
+    std::int64_t totalSize_ = 0;
+    std::int64_t dirCount_ = 0;
+    std::int64_t fileCount_ = 0;
+    TAttrOptions attributes_ = kDefaultAttributes;
+    std::string directory_;
+    bool recurse_ = false;
+    std::string filter_ = "*.*";
+    TStringList files_;
+    // The mask built by this finder's latest Execute. Each finder keeps its
+    // own, so a search started from another finder's event cannot change it.
+    std::uint32_t searchAttr_ = 0;
+};
+
+}  // namespace belmarin

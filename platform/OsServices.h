@@ -1,0 +1,85 @@
+// The operating-system services the program uses, behind one small interface
+// so that the finder and the cleaner can run against a test double.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace belmarin {
+
+// Bits of an entry's attribute word. Folders and files are told apart by
+// these values, and a selection mask is a sum of them.
+enum FileAttribute : std::uint32_t {
+    faReadOnly = 1,    // the owner may not write it
+    faHidden = 2,      // its name starts with "."
+    faSystem = 4,      // a socket, a FIFO or a device node
+    faVolumeId = 8,    // never set on this platform; kept for the mask rule
+    faDirectory = 16,  // a real directory, never a link to one
+    faArchive = 32,    // a regular file
+    faNormal = 128,    // nothing else applies (a symbolic link, for one)
+};
+
+// Separates folders and names in a path; a normalised folder path ends with it.
+inline constexpr char kPathSeparator = '/';
+
+// Mask value that lets every entry through.
+inline constexpr std::uint32_t kAllAttributes = 63;
+
+struct DirEntry {
+    std::string_view name;  // the entry's own name, no path; valid during the callback only
+    std::uint32_t attributes = 0;
+    std::uint64_t size = 0;  // bytes of a file; 0 for a folder
+};
+
+using EntrySink = std::function<void(const DirEntry &)>;
+using NameSink = std::function<void(std::string_view name)>;
+
+class OsServices {
+public:
+    virtual ~OsServices() = default;
+
+    // Calls `sink` for every entry of `folder` whose name matches `wildcard`
+    // and that `mask` lets through, in the file system's order; "." and ".."
+    // come like other folders. `folder` ends with the separator. An entry is
+    // skipped when it has hidden, system, volume or directory set and the mask
+    // does not hold that bit. A folder that is missing or unreadable yields
+    // nothing.
+    virtual void enumerate(std::string_view folder, std::string_view wildcard, std::uint32_t mask,
+                           const EntrySink &sink) = 0;
+
+    // Calls `sink` with the name of every entry of `folder` that carries the
+    // directory bit, "." and ".." included. Same as enumerate(folder, "*", 63)
+    // filtered on faDirectory, but it need not look up sizes.
+    virtual void enumerateSubfolders(std::string_view folder, const NameSink &sink) = 0;
+
+    // Takes a fresh picture of which files are in use (held open, mapped,
+    // locked, or a socket with a server behind it). deleteFile() consults the
+    // latest picture, taking one itself if none was taken yet.
+    virtual void prepareDeletes() = 0;
+
+    // Deletes one file below the temporary folder and tells how many bytes it
+    // held. Fails (no value) for a folder, a read-only file, a file in use,
+    // and any path outside the temporary folder.
+    virtual std::optional<std::uint64_t> deleteFile(std::string_view path) = 0;
+
+    // Gives the owner write permission back, so that a second delete of a
+    // read-only file succeeds.
+    virtual bool resetAttributes(std::string_view path) = 0;
+
+    // Removes a folder below the temporary folder when it is empty; a file or
+    // a folder that is not empty is left alone. True when a folder went away.
+    virtual bool removeFolder(std::string_view path) = 0;
+
+    // The temporary folder as configured, with or without a trailing
+    // separator, or an empty string when there is none usable.
+    virtual std::string tempPath() = 0;
+
+    // Blocks the calling thread.
+    virtual void pause(std::chrono::milliseconds duration) = 0;
+};
+
+}  // namespace belmarin

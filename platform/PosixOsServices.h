@@ -1,0 +1,36 @@
+// The services on Linux and other POSIX systems.
+#pragma once
+
+#include "platform/OsServices.h"
+
+#include <memory>
+
+namespace belmarin {
+
+// Not final: tests derive from it to replace pause() and keep everything else real.
+class PosixOsServices : public OsServices {
+public:
+    // Reads TMPDIR once, here: the temporary folder is fixed for the object's
+    // life, and every change to the file system stays below it.
+    PosixOsServices();
+    ~PosixOsServices() override;
+
+    PosixOsServices(const PosixOsServices &) = delete;
+    PosixOsServices &operator=(const PosixOsServices &) = delete;
+
+    void enumerate(std::string_view folder, std::string_view wildcard, std::uint32_t mask,
+                   const EntrySink &sink) override;
+    void enumerateSubfolders(std::string_view folder, const NameSink &sink) override;
+    void prepareDeletes() override;
+    std::optional<std::uint64_t> deleteFile(std::string_view path) override;
+    bool resetAttributes(std::string_view path) override;
+    bool removeFolder(std::string_view path) override;
+    std::string tempPath() override;
+    void pause(std::chrono::milliseconds duration) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace belmarin

@@ -1,0 +1,76 @@
+// An in-memory folder tree behind the services interface, for what only a
+// double can show: a chosen entry order, or a folder that changes between
+// two calls.
+#pragma once
+
+#include "platform/OsServices.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace belmarin::test {
+
+class FakeOsServices : public OsServices {
+public:
+    struct Entry {
+        std::string name;
+        std::uint32_t attributes = faArchive;
+        std::uint64_t size = 0;
+    };
+
+    // Entries of each folder (path with trailing separator), in the order
+    // they are to be enumerated.
+    std::map<std::string, std::vector<Entry>, std::less<>> folders;
+    std::vector<std::string> enumerated;  // folders as passed to enumerate()
+    int openEnumerations = 0;
+    int maxOpenEnumerations = 0;
+
+    void enumerate(std::string_view folder, std::string_view, std::uint32_t mask, const EntrySink &sink) override
+    {
+        enumerated.emplace_back(folder);
+        const auto it = folders.find(folder);
+        if (it == folders.end())
+            return;
+        Open open(*this);
+        const std::uint32_t excluding = faHidden | faSystem | faVolumeId | faDirectory;
+        for (const Entry &entry : it->second) {
+            if ((entry.attributes & excluding & ~mask) != 0)
+                continue;
+            sink(DirEntry{entry.name, entry.attributes, entry.size});
+        }
+    }
+
+    void enumerateSubfolders(std::string_view folder, const NameSink &sink) override
+    {
+        const auto it = folders.find(folder);
+        if (it == folders.end())
+            return;
+        Open open(*this);
+        for (const Entry &entry : it->second) {
+            if (entry.attributes & faDirectory)
+                sink(entry.name);
+        }
+    }
+
+    void prepareDeletes() override {}
+    std::optional<std::uint64_t> deleteFile(std::string_view) override { return std::nullopt; }
+    bool resetAttributes(std::string_view) override { return false; }
+    bool removeFolder(std::string_view) override { return false; }
+    std::string tempPath() override { return {}; }
+    void pause(std::chrono::milliseconds) override {}
+
+private:
+    // Counts enumerations open at once.
+    struct Open {
+        explicit Open(FakeOsServices &fake) : fake(fake)
+        {
+            if (++fake.openEnumerations > fake.maxOpenEnumerations)
+                fake.maxOpenEnumerations = fake.openEnumerations;
+        }
+        ~Open() { --fake.openEnumerations; }
+        FakeOsServices &fake;
+    };
+};
+
+}  // namespace belmarin::test
