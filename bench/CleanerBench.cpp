@@ -1,5 +1,65 @@
+// Scan's two passes and Clean's work over a real tree, without the pauses.
+#include "app/TempCleaner.h"
 #include "bench/BenchCommon.h"
+#include "platform/PosixOsServices.h"
+
+#include <cstdio>
+#include <cstdlib>
+
 namespace belmarin::bench {
-int runScan(const Args &) { return 1; }
-int runClean(const Args &) { return 1; }
+
+namespace {
+
+// The cleaner works on the temporary folder, so DIR becomes TMPDIR.
+bool pointTempFolderAt(const Args &args, const char *mode)
+{
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: belmarin-bench %s DIR\n", mode);
+        return false;
+    }
+    ::setenv("TMPDIR", args[0].c_str(), 1);
+    return true;
 }
+
+}  // namespace
+
+int runScan(const Args &args)
+{
+    if (!pointTempFolderAt(args, "scan"))
+        return 2;
+    PosixOsServices os;
+    TempCleaner cleaner(os);
+    if (!cleaner.locateTempDir()) {
+        std::fprintf(stderr, "not a usable folder: %s\n", args[0].c_str());
+        return 1;
+    }
+    const Stopwatch clock;
+    const ScanReport report = cleaner.scan();
+    const double seconds = clock.seconds();
+    std::printf("dirs=%lld files=%lld bytes=%lld seconds=%.3f peak_rss_kb=%ld\n",
+                static_cast<long long>(report.TotalDir), static_cast<long long>(report.TotalFile),
+                static_cast<long long>(report.TotalSpace), seconds, peakRssKb());
+    return 0;
+}
+
+int runClean(const Args &args)
+{
+    if (!pointTempFolderAt(args, "clean"))
+        return 2;
+    PosixOsServices os;
+    TempCleaner cleaner(os);
+    if (!cleaner.locateTempDir()) {
+        std::fprintf(stderr, "not a usable folder: %s\n", args[0].c_str());
+        return 1;
+    }
+    const Stopwatch clock;
+    cleaner.scan();
+    const CleanReport report = cleaner.clean();
+    const double seconds = clock.seconds();
+    std::printf("files_removed=%lld dirs_removed=%lld bytes=%lld seconds=%.3f\n",
+                static_cast<long long>(report.filesRemoved), static_cast<long long>(report.dirsRemoved),
+                static_cast<long long>(report.bytesRecovered), seconds);
+    return 0;
+}
+
+}  // namespace belmarin::bench
