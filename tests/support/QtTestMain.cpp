@@ -4,11 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <string>
 
 int main(int argc, char *argv[])
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Without a runtime folder Qt makes one in the machine's temporary
+    // folder; keep it below the build tree with the tests' other files.
+    if (!std::getenv("XDG_RUNTIME_DIR")) {
+        const std::string root = BELMARIN_SCRATCH_ROOT;
+        const std::string runtime = root + "/runtime";
+        ::mkdir(root.c_str(), 0700);
+        ::mkdir(runtime.c_str(), 0700);
+        ::chmod(runtime.c_str(), 0700);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
