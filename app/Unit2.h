@@ -1,14 +1,43 @@
-// The file list window. (Placeholder until the window is built.)
+// The file list window: the full paths of the files found by the last scan,
+// or of those a clean left behind.
 #pragma once
+
+#include "components/StringList.h"
 
 #include <QDialog>
 
+class QFrame;
+class QLabel;
+class QListView;
+class QPushButton;
+
 namespace belmarin {
+
+class FileListModel;
 
 class TForm2 : public QDialog {
     Q_OBJECT
 public:
     explicit TForm2(QWidget *parent = nullptr);
+
+    // Replaces the listed paths with a copy of `paths`, in their order.
+    void setPaths(const TStringList &paths);
+
+    // The button is both OK and Cancel, so Esc and the close box end the
+    // window with OK as well.
+    void reject() override;
+
+private:
+    QFrame *createTopPanel();
+    QListView *createListBox();
+    QFrame *createBottomPanel();
+
+    FileListModel *model_ = nullptr;
+    QFrame *Panel2 = nullptr;
+    QLabel *Label1 = nullptr;
+    QListView *ListBoxView = nullptr;
+    QFrame *Panel1 = nullptr;
+    QPushButton *BitBtn1 = nullptr;
 };
 
 }  // namespace belmarin
