@@ -1,19 +1,22 @@
 #include "app/Program.h"
 
 #include "app/About.h"
-#include "app/Main.h"
 #include "app/Unit2.h"
 
 #include <QApplication>
 
+#include <cstdlib>
+#include <utility>
+
 namespace belmarin {
 
-int runProgram(OsServices &os)
+int runProgram(OsServices &os, MessageBoxRunner runMessageBox)
 {
+    // The title is also the caption of the missing-folder message.
     QApplication::setApplicationName(QStringLiteral("Belmarin"));
-    TForm1 Form1(os);
+    TForm1 Form1(os, std::move(runMessageBox));
     if (!Form1.startedUp())
-        return 1;
+        return EXIT_FAILURE;
     TAboutBox AboutBox;
     TForm2 Form2;
     Form1.setSecondaryWindows(&AboutBox, &Form2);

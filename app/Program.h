@@ -2,6 +2,7 @@
 // application object, so that tests can run it against their own services.
 #pragma once
 
+#include "app/Main.h"
 #include "platform/OsServices.h"
 
 namespace belmarin {
@@ -9,7 +10,8 @@ namespace belmarin {
 // Sets the application title, creates the main window, the About box and the
 // file list window in that order, and runs the event loop until the main
 // window closes. Returns the process's exit status: non-zero when there is no
-// temporary folder.
-int runProgram(OsServices &os);
+// temporary folder, after the message has been shown through `runMessageBox`
+// (empty: the box's own exec()).
+int runProgram(OsServices &os, MessageBoxRunner runMessageBox = {});
 
 }  // namespace belmarin

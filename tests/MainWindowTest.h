@@ -1,0 +1,140 @@
+// What the main window's tests share: a private temporary folder behind the
+// real services, the one-second pause recorded instead of slept, and ways to
+// reach the window's controls and to answer its modal windows.
+#pragma once
+
+#include "app/Main.h"
+#include "platform/PosixOsServices.h"
+#include "tests/support/ScratchDir.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace belmarin::test {
+
+// The real services with the pause recorded, and hooks into the moments a
+// command must keep in order.
+class RecordingServices : public PosixOsServices {
+public:
+    void pause(std::chrono::milliseconds duration) override
+    {
+        pauses.push_back(duration);
+        if (onPause)
+            onPause();
+    }
+
+    void enumerate(std::string_view folder, std::string_view wildcard, std::uint32_t mask,
+                   const EntrySink &sink) override
+    {
+        if (onEnumerate)
+            onEnumerate();
+        PosixOsServices::enumerate(folder, wildcard, mask, sink);
+    }
+
+    std::vector<std::chrono::milliseconds> pauses;
+    std::function<void()> onPause;
+    std::function<void()> onEnumerate;
+};
+
+// Runs `answer` on the next modal window once it is up, then closes it. A
+// window that never comes ends every running event loop, so a test fails
+// instead of hanging.
+inline void answerNextModal(std::function<void(QWidget &modal)> answer)
+{
+    auto *poll = new QTimer(qApp);
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, qApp, [poll, waited, answer = std::move(answer)] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal) {
+            if (++*waited > 500) {
+                poll->deleteLater();
+                ADD_FAILURE() << "no modal window came up";
+                QApplication::exit(99);
+            }
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        answer(*modal);
+        modal->close();
+    });
+    poll->start(10);
+}
+
+// Builds a tree inside the temporary folder of a test.
+struct TempTree {
+    const ScratchDir &scratch;
+
+    std::string path(const std::string &relative = {}) const
+    {
+        return relative.empty() ? scratch / "temp" : scratch / ("temp/" + relative);
+    }
+    std::string file(const std::string &relative, std::uint64_t size = 0) const
+    {
+        return scratch.makeFile("temp/" + relative, size);
+    }
+    std::string dir(const std::string &relative) const { return scratch.makeDir("temp/" + relative); }
+};
+
+inline bool exists(const std::string &path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+class MainWindowTest : public testing::Test {
+protected:
+    // The window, made on first use so that a test can lay out its tree and
+    // its TMPDIR first.
+    TForm1 &window()
+    {
+        if (!form_) {
+            os_ = std::make_unique<RecordingServices>();
+            form_ = std::make_unique<TForm1>(*os_);
+        }
+        return *form_;
+    }
+
+    RecordingServices &os()
+    {
+        window();
+        return *os_;
+    }
+
+    template <typename Widget = QWidget>
+    Widget &control(const char *name)
+    {
+        auto *found = window().findChild<Widget *>(QLatin1String(name));
+        if (!found)
+            throw std::runtime_error(std::string("no control ") + name);
+        return *found;
+    }
+
+    QString text(const char *labelName) { return control<QLabel>(labelName).text(); }
+    bool enabled(const char *buttonName) { return control<QPushButton>(buttonName).isEnabled(); }
+    bool reportShown() { return !control("PanelReport").isHidden(); }
+
+    void click(const char *buttonName) { control<QPushButton>(buttonName).click(); }
+
+    ScratchDir scratch;
+    TempTree tree{scratch};
+    ScopedTmpdir tmpdir{scratch.makeDir("temp")};
+
+private:
+    std::unique_ptr<RecordingServices> os_;
+    std::unique_ptr<TForm1> form_;
+};
+
+}  // namespace belmarin::test
