@@ -1,0 +1,24 @@
+// What a folder entry looks like to the program: its attribute word and size,
+// worked out from what the file system says about it.
+#pragma once
+
+#include "platform/OsServices.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string_view>
+
+namespace belmarin {
+
+// The attribute word of the entry `name` whose (not followed) status is `status`.
+std::uint32_t attributesOf(std::string_view name, const struct stat &status);
+
+// Bytes the entry holds: a regular file's length, 0 for anything else.
+std::uint64_t sizeOf(const struct stat &status);
+
+// The folder enumeration's filter: hidden, system, volume and directory
+// entries need their bit in `mask`; the other bits never keep an entry out.
+bool maskLetsThrough(std::uint32_t attributes, std::uint32_t mask);
+
+}  // namespace belmarin

@@ -1,0 +1,68 @@
+// The temporary folder, held open for the life of the services, and the one
+// way to reach an entry below it for a change. The folder is shared and
+// world-writable: another user can swap a folder for a link between our scan
+// and our delete, so the path is walked one name at a time from the held
+// folder, never following a link and never entering another mount.
+#pragma once
+
+#include "platform/UniqueFd.h"
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace belmarin {
+
+// The folder the environment names: TMPDIR when it is set and not empty,
+// the system's default otherwise.
+std::string configuredTempFolder(const char *tmpdir);
+
+class TempRoot {
+public:
+    // Takes `configured` when it is an absolute path to a folder that can be
+    // read, searched and written; otherwise there is no usable folder.
+    explicit TempRoot(std::string configured);
+
+    // The folder as configured, or empty when it is not usable.
+    const std::string &path() const { return path_; }
+
+    // An entry below the folder: the folder that holds it, and its name there.
+    struct Entry {
+        int parent;  // opened with O_PATH; valid until the next locate()
+        std::string name;
+    };
+
+    // Finds the entry `path` names for a change. Nothing for the folder
+    // itself, a path outside it, a path with an empty, "." or ".." part, or
+    // when a link or a mount point stands on the way.
+    std::optional<Entry> locate(std::string_view path);
+
+    // The folder last walked to is kept for the next entry in it, as a clean
+    // deletes folder by folder. Forgetting it makes the next locate() walk
+    // from the top again, seeing any folder renamed or replaced meanwhile.
+    void forgetFolder();
+
+    // Opens a folder for reading its entries. Below the temporary folder no
+    // link is followed; anywhere else the path is opened as it stands.
+    // Invalid when there is no such folder or it cannot be read.
+    UniqueFd openForReading(std::string_view path) const;
+
+private:
+    // Parts of `path` after the folder, or nothing when it is not below it.
+    std::optional<std::string_view> relativePart(std::string_view path) const;
+    bool onRootMount(int fd) const;
+
+    std::string path_;
+    std::string prefix_;  // path_ with exactly one separator at the end
+    UniqueFd root_;
+    std::optional<unsigned long long> mountId_;
+    dev_t device_ = 0;
+
+    std::vector<std::string> walkedNames_;  // names from the folder to walked_
+    UniqueFd walked_;
+};
+
+}  // namespace belmarin
