@@ -53,22 +53,24 @@ void appendFileOf(const nlmsghdr *header, std::vector<FileId> &ids)
 
 }  // namespace
 
-void appendBoundSocketFiles(std::vector<FileId> &ids)
+bool appendBoundSocketFiles(std::vector<FileId> &ids)
 {
     UniqueFd sock(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
     if (!sock || !requestDump(sock.get()))
-        return;
+        return false;
 
     alignas(nlmsghdr) std::array<char, 64 * 1024> buffer{};
     for (;;) {
         const ssize_t received = ::recv(sock.get(), buffer.data(), buffer.size(), 0);
         if (received <= 0)
-            return;
+            return false;
         int left = static_cast<int>(received);
         for (auto *header = reinterpret_cast<const nlmsghdr *>(buffer.data()); NLMSG_OK(header, left);
              header = NLMSG_NEXT(header, left)) {
-            if (header->nlmsg_type == NLMSG_DONE || header->nlmsg_type == NLMSG_ERROR)
-                return;
+            if (header->nlmsg_type == NLMSG_DONE)
+                return true;
+            if (header->nlmsg_type == NLMSG_ERROR)
+                return false;
             appendFileOf(header, ids);
         }
     }

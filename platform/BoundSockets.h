@@ -10,7 +10,7 @@ namespace belmarin {
 
 // Appends the file of every bound local socket in this network namespace.
 // Asks the kernel's socket table, which knows the file even when the socket
-// was bound by a relative path. Adds nothing where the kernel cannot be asked.
-void appendBoundSocketFiles(std::vector<FileId> &ids);
+// was bound by a relative path. False when the table could not be read whole.
+bool appendBoundSocketFiles(std::vector<FileId> &ids);
 
 }  // namespace belmarin

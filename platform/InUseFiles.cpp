@@ -78,6 +78,18 @@ bool parse(std::string_view text, Number &value, int base)
     return error == std::errc() && end == text.data() + text.size();
 }
 
+// Hands every line of `text` to `append`.
+void appendLines(const std::string &text, std::vector<FileId> &ids,
+                 void (*append)(std::string_view, std::vector<FileId> &))
+{
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        append(rest.substr(0, end), ids);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+}
+
 // A line of a maps file: "start-end perms offset major:minor inode path".
 void appendMappedFile(std::string_view line, std::vector<FileId> &ids)
 {
@@ -98,16 +110,35 @@ void appendMappedFile(std::string_view line, std::vector<FileId> &ids)
 // A mapping outlives the descriptor it was made from.
 void appendMappedFiles(int processFolder, std::vector<FileId> &ids)
 {
-    const std::string maps = readAll(processFolder, "maps");
-    std::string_view rest = maps;
-    while (!rest.empty()) {
-        const std::size_t end = std::min(rest.find('\n'), rest.size());
-        appendMappedFile(rest.substr(0, end), ids);
-        rest.remove_prefix(std::min(end + 1, rest.size()));
-    }
+    appendLines(readAll(processFolder, "maps"), ids, appendMappedFile);
+}
+
+void appendLockedFile(std::string_view line, std::vector<FileId> &ids)
+{
+    if (const auto id = lockedFileOf(line))
+        ids.push_back(*id);
 }
 
 }  // namespace
+
+std::optional<FileId> lockedFileOf(std::string_view line)
+{
+    // The id is the one field with two colons; "1:" and "->" come before it.
+    std::string_view field;
+    do {
+        field = nextField(line);
+    } while (!field.empty() && std::count(field.begin(), field.end(), ':') != 2);
+    const std::size_t first = field.find(':');
+    const std::size_t second = field.find(':', first + 1);
+    unsigned int major = 0;
+    unsigned int minor = 0;
+    ino_t inode = 0;
+    if (field.empty() || !parse(field.substr(0, first), major, 16) ||
+        !parse(field.substr(first + 1, second - first - 1), minor, 16) ||
+        !parse(field.substr(second + 1), inode, 10))
+        return std::nullopt;
+    return FileId{makedev(major, minor), inode};
+}
 
 InUseFiles InUseFiles::takePicture()
 {
@@ -127,7 +158,8 @@ InUseFiles InUseFiles::takePicture()
             appendMappedFiles(process.get(), ids);
         }
     }
-    appendBoundSocketFiles(ids);
+    appendLines(readAll(AT_FDCWD, "/proc/locks"), ids, appendLockedFile);
+    picture.everySocketLive_ = !appendBoundSocketFiles(ids);
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     return picture;
@@ -135,6 +167,8 @@ InUseFiles InUseFiles::takePicture()
 
 bool InUseFiles::contains(const struct stat &status) const
 {
+    if (everySocketLive_ && S_ISSOCK(status.st_mode))
+        return true;
     return std::binary_search(ids_.begin(), ids_.end(), FileId{status.st_dev, status.st_ino});
 }
 

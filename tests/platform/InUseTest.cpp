@@ -10,6 +10,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/InUseFiles.h"
+
+#include <sys/sysmacros.h>
+
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -129,6 +133,29 @@ TEST_F(InUse, DeletesGoByTheLatestLook)
     EXPECT_FALSE(os.deleteFile(late));
     releaseEarly();
     releaseLate();
+}
+
+// The lock table shows locks of processes whose descriptors cannot be looked
+// at, so its lines must be read right.
+TEST(LockTable, LinesNameTheLockedFile)
+{
+    struct Case {
+        const char *line;
+        std::optional<FileId> expected;
+    };
+    const Case cases[] = {
+        {"1: POSIX  ADVISORY  WRITE 1234 fd:01:123456 0 EOF", FileId{makedev(0xfd, 0x01), 123456}},
+        {"2: FLOCK  ADVISORY  WRITE 99 00:2a:7 0 EOF", FileId{makedev(0, 0x2a), 7}},
+        {"3: OFDLCK ADVISORY  READ  -1 08:02:42 0 EOF", FileId{makedev(8, 2), 42}},
+        {"3: -> POSIX  ADVISORY  WRITE 77 103:05:900 0 EOF", FileId{makedev(0x103, 5), 900}},
+        {"", std::nullopt},
+        {"garbage without an id", std::nullopt},
+        {"4: POSIX  ADVISORY  WRITE 1 zz:01:5 0 EOF", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(lockedFileOf(c.line), c.expected);
+    }
 }
 
 }  // namespace
