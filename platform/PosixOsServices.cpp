@@ -1,7 +1,7 @@
 #include "platform/PosixOsServices.h"
 
-#include "platform/DirHandle.h"
 #include "platform/EntryAttributes.h"
+#include "platform/FolderReader.h"
 #include "platform/InUseFiles.h"
 #include "platform/TempRoot.h"
 #include "platform/Wildcard.h"
@@ -25,11 +25,31 @@ bool mayChange(const struct stat &folder, const struct stat &entry)
     return (folder.st_mode & S_ISVTX) == 0 || entry.st_uid == ::geteuid();
 }
 
-// The located entry's status and its folder's, not following a link.
-bool statusOf(const TempRoot::Entry &entry, struct stat &folder, struct stat &status)
+// The located entry's status, not following a link.
+bool statusOf(const TempRoot::Entry &entry, struct stat &status)
 {
-    return ::fstat(entry.parent, &folder) == 0 &&
-           ::fstatat(entry.parent, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    return ::fstatat(entry.parent, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The entries of one folder as last read: names, each followed by a NUL and
+// its DT_ type.
+struct Listing {
+    std::string folder;
+    UniqueFd fd;
+    std::string entries;
+};
+
+// False when the entry's name and type alone show that `mask` keeps it out,
+// which saves looking it up.
+bool maskMayLetThrough(std::string_view name, unsigned char type, std::uint32_t mask)
+{
+    const bool hidden = name.front() == '.' && name != "." && name != "..";
+    std::uint32_t known = hidden ? std::uint32_t{faHidden} : 0U;
+    if (type == DT_DIR)
+        known |= faDirectory;
+    else if (type == DT_SOCK || type == DT_FIFO || type == DT_CHR || type == DT_BLK)
+        known |= faSystem;
+    return maskLetsThrough(known, mask);
 }
 
 }  // namespace
@@ -37,8 +57,11 @@ bool statusOf(const TempRoot::Entry &entry, struct stat &folder, struct stat &st
 struct PosixOsServices::Impl {
     TempRoot root{configuredTempFolder(std::getenv("TMPDIR"))};
     std::optional<InUseFiles> inUse;
-
-    DirHandle readFolder(std::string_view folder) const { return belmarin::readFolder(root.openForReading(folder)); }
+    FolderReader reader;
+    // A tree walk asks for a folder's subfolders and then, at once, for its
+    // entries: the names read the first time serve the second, which looks up
+    // each entry afresh. Any other call drops them.
+    std::optional<Listing> lastListing;
 };
 
 PosixOsServices::PosixOsServices() : d(std::make_unique<Impl>()) {}
@@ -47,16 +70,32 @@ PosixOsServices::~PosixOsServices() = default;
 void PosixOsServices::enumerate(std::string_view folder, std::string_view wildcard, std::uint32_t mask,
                                 const EntrySink &sink)
 {
-    const DirHandle dir = d->readFolder(folder);
-    if (!dir)
-        return;
-    while (const dirent *entry = ::readdir(dir.get())) {
-        const std::string_view name = entry->d_name;
-        if (!matchesWildcard(name, wildcard))
+    std::optional<Listing> listing = std::exchange(d->lastListing, std::nullopt);
+    if (!listing || listing->folder != folder) {
+        listing.emplace();
+        listing->fd = d->root.openForReading(folder);
+        if (!listing->fd)
+            return;
+        d->reader.forEach(listing->fd, [&](std::string_view name, unsigned char type) {
+            listing->entries.append(name);
+            listing->entries.push_back('\0');
+            listing->entries.push_back(static_cast<char>(type));
+        });
+    }
+    const bool everyName = wildcard == "*" || wildcard == "*.*";
+    std::string_view rest = listing->entries;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\0');
+        const std::string_view name = rest.substr(0, end);
+        const auto type = static_cast<unsigned char>(rest[end + 1]);
+        rest.remove_prefix(end + 2);
+        if (!everyName && !matchesWildcard(name, wildcard))
+            continue;
+        if (!maskMayLetThrough(name, type, mask))
             continue;
         // An entry that vanished since the folder was read is not there.
         struct stat status {};
-        if (::fstatat(::dirfd(dir.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(listing->fd.get(), name.data(), &status, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         const std::uint32_t attributes = attributesOf(name, status);
         if (maskLetsThrough(attributes, mask))
@@ -66,35 +105,44 @@ void PosixOsServices::enumerate(std::string_view folder, std::string_view wildca
 
 void PosixOsServices::enumerateSubfolders(std::string_view folder, const NameSink &sink)
 {
-    const DirHandle dir = d->readFolder(folder);
-    if (!dir)
+    Listing listing;
+    listing.folder = folder;
+    listing.fd = d->root.openForReading(folder);
+    d->lastListing.reset();
+    if (!listing.fd)
         return;
-    while (const dirent *entry = ::readdir(dir.get())) {
-        bool isFolder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN) {
+    d->reader.forEach(listing.fd, [&](std::string_view name, unsigned char type) {
+        listing.entries.append(name);
+        listing.entries.push_back('\0');
+        listing.entries.push_back(static_cast<char>(type));
+        bool isFolder = type == DT_DIR;
+        if (type == DT_UNKNOWN) {
             struct stat status {};
-            isFolder = ::fstatat(::dirfd(dir.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            isFolder = ::fstatat(listing.fd.get(), name.data(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
                        S_ISDIR(status.st_mode);
         }
         if (isFolder)
-            sink(entry->d_name);
-    }
+            sink(name);
+    });
+    d->lastListing = std::move(listing);
 }
 
 void PosixOsServices::prepareDeletes()
 {
+    d->lastListing.reset();
     d->inUse = InUseFiles::takePicture();
     d->root.forgetFolder();
 }
 
 std::optional<std::uint64_t> PosixOsServices::deleteFile(std::string_view path)
 {
+    d->lastListing.reset();
     const auto entry = d->root.locate(path);
-    struct stat folder {};
     struct stat status {};
-    if (!entry || !statusOf(*entry, folder, status))
+    if (!entry || !statusOf(*entry, status))
         return std::nullopt;
-    if (S_ISDIR(status.st_mode) || (attributesOf(entry->name, status) & faReadOnly) || !mayChange(folder, status))
+    if (S_ISDIR(status.st_mode) || (attributesOf(entry->name, status) & faReadOnly) ||
+        !mayChange(entry->parentStatus, status))
         return std::nullopt;
     if (!d->inUse)
         d->inUse = InUseFiles::takePicture();
@@ -109,17 +157,17 @@ std::optional<std::uint64_t> PosixOsServices::deleteFile(std::string_view path)
 
 bool PosixOsServices::resetAttributes(std::string_view path)
 {
+    d->lastListing.reset();
     const auto entry = d->root.locate(path);
     if (!entry)
         return false;
     // Held open so that the permission change lands on the entry looked at,
     // not on whatever a link put in its place would lead to.
     const UniqueFd target(::openat(entry->parent, entry->name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    struct stat folder {};
     struct stat status {};
-    if (!target || ::fstat(entry->parent, &folder) != 0 || ::fstat(target.get(), &status) != 0)
+    if (!target || ::fstat(target.get(), &status) != 0)
         return false;
-    if (S_ISLNK(status.st_mode) || !mayChange(folder, status))
+    if (S_ISLNK(status.st_mode) || !mayChange(entry->parentStatus, status))
         return false;
     if (status.st_mode & S_IWUSR)
         return true;
@@ -129,12 +177,12 @@ bool PosixOsServices::resetAttributes(std::string_view path)
 
 bool PosixOsServices::removeFolder(std::string_view path)
 {
+    d->lastListing.reset();
     const auto entry = d->root.locate(path);
-    struct stat folder {};
     struct stat status {};
-    if (!entry || !statusOf(*entry, folder, status))
+    if (!entry || !statusOf(*entry, status))
         return false;
-    if (!S_ISDIR(status.st_mode) || !mayChange(folder, status))
+    if (!S_ISDIR(status.st_mode) || !mayChange(entry->parentStatus, status))
         return false;
     // Removes only an empty folder, and never through a link.
     if (::unlinkat(entry->parent, entry->name.c_str(), AT_REMOVEDIR) != 0)

@@ -1,9 +1,13 @@
 #include "platform/TempRoot.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <vector>
@@ -31,6 +35,40 @@ std::optional<std::vector<std::string>> splitNames(std::string_view relative)
 }
 
 UniqueFd duplicate(int fd) { return UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0)); }
+
+// True when every name of `relative` is a plain one: not empty, ".", or "..".
+bool onlyPlainNames(std::string_view relative)
+{
+    while (!relative.empty() && relative.back() == '/')
+        relative.remove_suffix(1);
+    while (!relative.empty()) {
+        const std::size_t end = relative.find('/');
+        const std::string_view name = relative.substr(0, end);
+        if (name.empty() || name == "." || name == "..")
+            return false;
+        relative.remove_prefix(end == std::string_view::npos ? relative.size() : end + 1);
+    }
+    return true;
+}
+
+// Opens `relative` below `base` in one call, the kernel refusing any link,
+// any step out of `base` and any mount crossed on the way. Nothing (and
+// errno ENOSYS or ENAMETOOLONG) where that call cannot serve: an older kernel,
+// or a path longer than one call may take.
+UniqueFd openBeneath(int base, std::string_view relative, int flags)
+{
+    std::string path(relative);
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
+    if (path.empty())
+        path = ".";
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
+    return UniqueFd(static_cast<int>(::syscall(SYS_openat2, base, path.c_str(), &how, sizeof how)));
+}
+
+bool callCannotServe(int error) { return error == ENOSYS || error == ENAMETOOLONG || error == E2BIG; }
 
 }  // namespace
 
@@ -60,6 +98,8 @@ TempRoot::TempRoot(std::string configured)
         mountId_ = status.stx_mnt_id;
     device_ = makedev(status.stx_dev_major, status.stx_dev_minor);
 
+    if (::fstat(root.get(), &rootStatus_) != 0)
+        return;
     path_ = std::move(configured);
     prefix_ = path_;
     while (!prefix_.empty() && prefix_.back() == '/')
@@ -92,37 +132,57 @@ bool TempRoot::onRootMount(int fd) const
     return makedev(status.stx_dev_major, status.stx_dev_minor) == device_;
 }
 
+UniqueFd TempRoot::walk(std::string_view relative, int flags) const
+{
+    if (!onlyPlainNames(relative))
+        return {};
+    UniqueFd folder = openBeneath(root_.get(), relative, flags);
+    if (folder || !callCannotServe(errno))
+        return folder;
+    // One name at a time: slower, but no length limit and no newer kernel needed.
+    const auto names = splitNames(relative);
+    folder = duplicate(root_.get());
+    for (const std::string &name : *names) {
+        folder.reset(::openat(folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folder || !onRootMount(folder.get()))
+            return {};
+    }
+    if (flags == (O_PATH | O_DIRECTORY))
+        return folder;
+    return UniqueFd(::openat(folder.get(), ".", flags | O_CLOEXEC));
+}
+
 std::optional<TempRoot::Entry> TempRoot::locate(std::string_view path)
 {
     const auto relative = relativePart(path);
     if (!relative)
         return std::nullopt;
-    auto names = splitNames(*relative);
-    if (!names || names->empty())
+    std::string_view rest = *relative;
+    while (!rest.empty() && rest.back() == '/')
+        rest.remove_suffix(1);
+    const std::size_t slash = rest.rfind('/');
+    const std::string_view folderPart = slash == std::string_view::npos ? std::string_view() : rest.substr(0, slash);
+    const std::string_view name = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
         return std::nullopt;
-    std::string name = std::move(names->back());
-    names->pop_back();
-    if (names->empty())
-        return Entry{root_.get(), std::move(name)};
+    if (folderPart.empty())
+        return Entry{root_.get(), rootStatus_, std::string(name)};
 
-    if (!walked_ || *names != walkedNames_) {
+    if (!walked_ || folderPart != walkedFolder_) {
         forgetFolder();
-        UniqueFd folder = duplicate(root_.get());
-        for (const std::string &step : *names) {
-            folder.reset(::openat(folder.get(), step.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (!folder || !onRootMount(folder.get()))
-                return std::nullopt;
-        }
+        UniqueFd folder = walk(folderPart, O_PATH | O_DIRECTORY);
+        if (!folder || ::fstat(folder.get(), &walkedStatus_) != 0)
+            return std::nullopt;
         walked_ = std::move(folder);
-        walkedNames_ = std::move(*names);
+        walkedFolder_ = folderPart;
     }
-    return Entry{walked_.get(), std::move(name)};
+    return Entry{walked_.get(), walkedStatus_, std::string(name)};
 }
 
 void TempRoot::forgetFolder()
 {
     walked_.reset();
-    walkedNames_.clear();
+    walkedFolder_.clear();
 }
 
 UniqueFd TempRoot::openForReading(std::string_view path) const
@@ -130,19 +190,7 @@ UniqueFd TempRoot::openForReading(std::string_view path) const
     const auto relative = relativePart(path);
     if (!relative)
         return UniqueFd(::open(std::string(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const auto names = splitNames(*relative);
-    if (!names)
-        return {};
-
-    UniqueFd folder = duplicate(root_.get());
-    for (const std::string &name : *names) {
-        if (!folder)
-            break;
-        folder.reset(::openat(folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    }
-    if (!folder)
-        return {};
-    return UniqueFd(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return walk(*relative, O_RDONLY | O_DIRECTORY);
 }
 
 }  // namespace belmarin

@@ -7,6 +7,8 @@
 
 #include "platform/UniqueFd.h"
 
+#include <sys/stat.h>
+
 #include <sys/types.h>
 
 #include <optional>
@@ -32,6 +34,7 @@ public:
     // An entry below the folder: the folder that holds it, and its name there.
     struct Entry {
         int parent;  // opened with O_PATH; valid until the next locate()
+        const struct stat &parentStatus;  // as it was when the folder was reached
         std::string name;
     };
 
@@ -51,6 +54,10 @@ public:
     UniqueFd openForReading(std::string_view path) const;
 
 private:
+    // Opens the folder `relative` names below the temporary folder with
+    // `flags`, never through a link, a "." or ".." or another mount.
+    UniqueFd walk(std::string_view relative, int flags) const;
+
     // Parts of `path` after the folder, or nothing when it is not below it.
     std::optional<std::string_view> relativePart(std::string_view path) const;
     bool onRootMount(int fd) const;
@@ -58,11 +65,13 @@ private:
     std::string path_;
     std::string prefix_;  // path_ with exactly one separator at the end
     UniqueFd root_;
+    struct stat rootStatus_ {};
     std::optional<unsigned long long> mountId_;
     dev_t device_ = 0;
 
-    std::vector<std::string> walkedNames_;  // names from the folder to walked_
+    std::string walkedFolder_;  // walked_'s path below the folder
     UniqueFd walked_;
+    struct stat walkedStatus_ {};
 };
 
 }  // namespace belmarin

@@ -185,6 +185,7 @@ enum MountCheck {
     kPermissionChangedAcrossMount = 2,
     kFolderRemovedAcrossMount = 3,
     kOwnFileNotDeleted = 4,
+    kEnteredMount = 5,
     kCannotMount = 77,
 };
 
@@ -223,6 +224,16 @@ TEST_F(Delete, NothingOnAnotherMountIsChanged)
                 return static_cast<int>(kFolderRemovedAcrossMount);
             if (!services.deleteFile(own))
                 return static_cast<int>(kOwnFileNotDeleted);
+            // Listed as a folder, but what lies on the other side stays unseen.
+            bool listed = false;
+            int inside = 0;
+            const std::string parent = mountPoint.substr(0, mountPoint.rfind('/') + 1);
+            services.enumerate(parent, "*", kAllAttributes, [&](const DirEntry &entry) {
+                listed |= entry.name == c.kind && entry.attributes == faDirectory;
+            });
+            services.enumerate(mountPoint + "/", "*", kAllAttributes, [&](const DirEntry &) { ++inside; });
+            if (!listed || inside != 0)
+                return static_cast<int>(kEnteredMount);
             return static_cast<int>(kMountHeld);
         });
         if (status == kCannotMount)
