@@ -14,6 +14,8 @@ int runProgram(OsServices &os, MessageBoxRunner runMessageBox)
 {
     // The title is also the caption of the missing-folder message.
     QApplication::setApplicationName(QStringLiteral("Belmarin"));
+    // Lets the desktop match the windows to the installed entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.belmarin.Belmarin"));
     TForm1 Form1(os, std::move(runMessageBox));
     if (!Form1.startedUp())
         return EXIT_FAILURE;

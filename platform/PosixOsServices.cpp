@@ -179,10 +179,13 @@ bool PosixOsServices::removeFolder(std::string_view path)
 {
     d->lastListing.reset();
     const auto entry = d->root.locate(path);
-    struct stat status {};
-    if (!entry || !statusOf(*entry, status))
+    if (!entry)
         return false;
-    if (!S_ISDIR(status.st_mode) || !mayChange(entry->parentStatus, status))
+    // Only a shared folder needs the owner looked up first; elsewhere the
+    // call itself refuses anything but an empty folder.
+    struct stat status {};
+    if ((entry->parentStatus.st_mode & S_ISVTX) &&
+        (!statusOf(*entry, status) || !S_ISDIR(status.st_mode) || !mayChange(entry->parentStatus, status)))
         return false;
     // Removes only an empty folder, and never through a link.
     if (::unlinkat(entry->parent, entry->name.c_str(), AT_REMOVEDIR) != 0)
