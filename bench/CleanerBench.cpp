@@ -54,11 +54,13 @@ int runClean(const Args &args)
     }
     const Stopwatch clock;
     cleaner.scan();
+    const double scanSeconds = clock.seconds();
     const CleanReport report = cleaner.clean();
     const double seconds = clock.seconds();
-    std::printf("files_removed=%lld dirs_removed=%lld bytes=%lld seconds=%.3f\n",
+    // The whole run, then its two parts: Scan's passes and Clean's own work.
+    std::printf("files_removed=%lld dirs_removed=%lld bytes=%lld seconds=%.3f scan_seconds=%.3f clean_seconds=%.3f\n",
                 static_cast<long long>(report.filesRemoved), static_cast<long long>(report.dirsRemoved),
-                static_cast<long long>(report.bytesRecovered), seconds);
+                static_cast<long long>(report.bytesRecovered), seconds, scanSeconds, seconds - scanSeconds);
     return 0;
 }
 
