@@ -10,58 +10,53 @@ namespace belmarin::bench {
 
 namespace {
 
-// The cleaner works on the temporary folder, so DIR becomes TMPDIR.
-bool pointTempFolderAt(const Args &args, const char *mode)
+// Runs `work` with a cleaner whose temporary folder is DIR; the cleaner works
+// on the temporary folder only, so DIR becomes TMPDIR.
+template <typename Work>
+int withCleanerOn(const Args &args, const char *mode, const Work &work)
 {
     if (args.size() != 1) {
         std::fprintf(stderr, "usage: belmarin-bench %s DIR\n", mode);
-        return false;
+        return 2;
     }
     ::setenv("TMPDIR", args[0].c_str(), 1);
-    return true;
+    PosixOsServices os;
+    TempCleaner cleaner(os);
+    if (!cleaner.locateTempDir()) {
+        std::fprintf(stderr, "not a usable folder: %s\n", args[0].c_str());
+        return 1;
+    }
+    work(cleaner);
+    return 0;
 }
 
 }  // namespace
 
 int runScan(const Args &args)
 {
-    if (!pointTempFolderAt(args, "scan"))
-        return 2;
-    PosixOsServices os;
-    TempCleaner cleaner(os);
-    if (!cleaner.locateTempDir()) {
-        std::fprintf(stderr, "not a usable folder: %s\n", args[0].c_str());
-        return 1;
-    }
-    const Stopwatch clock;
-    const ScanReport report = cleaner.scan();
-    const double seconds = clock.seconds();
-    std::printf("dirs=%lld files=%lld bytes=%lld seconds=%.3f peak_rss_kb=%ld\n",
-                static_cast<long long>(report.TotalDir), static_cast<long long>(report.TotalFile),
-                static_cast<long long>(report.TotalSpace), seconds, peakRssKb());
-    return 0;
+    return withCleanerOn(args, "scan", [](TempCleaner &cleaner) {
+        const Stopwatch clock;
+        const ScanReport report = cleaner.scan();
+        const double seconds = clock.seconds();
+        std::printf("dirs=%lld files=%lld bytes=%lld seconds=%.3f peak_rss_kb=%ld\n",
+                    static_cast<long long>(report.TotalDir), static_cast<long long>(report.TotalFile),
+                    static_cast<long long>(report.TotalSpace), seconds, peakRssKb());
+    });
 }
 
 int runClean(const Args &args)
 {
-    if (!pointTempFolderAt(args, "clean"))
-        return 2;
-    PosixOsServices os;
-    TempCleaner cleaner(os);
-    if (!cleaner.locateTempDir()) {
-        std::fprintf(stderr, "not a usable folder: %s\n", args[0].c_str());
-        return 1;
-    }
-    const Stopwatch clock;
-    cleaner.scan();
-    const double scanSeconds = clock.seconds();
-    const CleanReport report = cleaner.clean();
-    const double seconds = clock.seconds();
-    // The whole run, then its two parts: Scan's passes and Clean's own work.
-    std::printf("files_removed=%lld dirs_removed=%lld bytes=%lld seconds=%.3f scan_seconds=%.3f clean_seconds=%.3f\n",
-                static_cast<long long>(report.filesRemoved), static_cast<long long>(report.dirsRemoved),
-                static_cast<long long>(report.bytesRecovered), seconds, scanSeconds, seconds - scanSeconds);
-    return 0;
+    return withCleanerOn(args, "clean", [](TempCleaner &cleaner) {
+        const Stopwatch clock;
+        cleaner.scan();
+        const double scanSeconds = clock.seconds();
+        const CleanReport report = cleaner.clean();
+        const double seconds = clock.seconds();
+        // The whole run, then its two parts: Scan's passes and Clean's own work.
+        std::printf("files_removed=%lld dirs_removed=%lld bytes=%lld seconds=%.3f scan_seconds=%.3f clean_seconds=%.3f\n",
+                    static_cast<long long>(report.filesRemoved), static_cast<long long>(report.dirsRemoved),
+                    static_cast<long long>(report.bytesRecovered), seconds, scanSeconds, seconds - scanSeconds);
+    });
 }
 
 }  // namespace belmarin::bench

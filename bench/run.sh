@@ -63,6 +63,10 @@ t_exec=$(median_of "$bench" execute "$tree")
 t_du=$(median_of du -s --apparent-size "$tree")
 t_find=$(median_of find "$tree" -printf '%s\n')
 echo "execute ${t_exec}s  du ${t_du}s  find ${t_find}s  execute/du $(ratio "$t_exec" "$t_du")"
+if [ -x /usr/bin/time ]; then
+    echo "peak memory: du $(/usr/bin/time -f %M du -s --apparent-size "$tree" 2>&1 >/dev/null) KiB," \
+         "find $(/usr/bin/time -f %M find "$tree" -printf '%s\n' 2>&1 >/dev/null) KiB"
+fi
 
 echo "== scan (two passes, no pause)"
 "$bench" scan "$tree"
