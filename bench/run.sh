@@ -75,18 +75,24 @@ echo "scan ${t_scan}s  du ${t_du}s  scan/du $(ratio "$t_scan" "$t_du")"
 
 echo "== clean (scan + clean, no pauses) against rm -rf of an identical copy"
 t_clean_all=""
+t_part_all=""
 t_rm_all=""
 for ((i = 0; i < runs; i++)); do
     cp -a "$tree" "$work/c"
     cp -a "$tree" "$work/r"
-    [ "$i" -eq 0 ] && "$bench" clean "$work/c" && rm -rf "$work/c" && cp -a "$tree" "$work/c"
-    t_clean_all+="$(seconds "$bench" clean "$work/c")"$'\n'
+    start=$(now)
+    line=$("$bench" clean "$work/c")
+    end=$(now)
+    [ "$i" -eq 0 ] && echo "$line"
+    t_clean_all+="$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.4f", b - a}')"$'\n'
+    t_part_all+="$(sed -n 's/.*clean_seconds=\([0-9.]*\).*/\1/p' <<< "$line")"$'\n'
     t_rm_all+="$(seconds rm -rf "$work/r")"$'\n'
     rm -rf "$work/c"
 done
 t_clean=$(printf '%s' "$t_clean_all" | median)
+t_part=$(printf '%s' "$t_part_all" | median)
 t_rm=$(printf '%s' "$t_rm_all" | median)
-echo "clean ${t_clean}s  rm -rf ${t_rm}s  clean/rm $(ratio "$t_clean" "$t_rm")"
+echo "scan+clean ${t_clean}s  (clean part ${t_part}s)  rm -rf ${t_rm}s  clean/rm $(ratio "$t_clean" "$t_rm")  clean part/rm $(ratio "$t_part" "$t_rm")"
 
 echo "== finder memory for 1,000,000 listed paths"
 "$bench" memory 1000000
