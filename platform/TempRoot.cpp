@@ -98,7 +98,10 @@ TempRoot::TempRoot(std::string configured)
         mountId_ = status.stx_mnt_id;
     device_ = makedev(status.stx_dev_major, status.stx_dev_minor);
 
-    if (::fstat(root.get(), &rootStatus_) != 0)
+    // Emptying "/" would empty the machine, whatever name leads there.
+    struct stat systemRoot {};
+    if (::fstat(root.get(), &rootStatus_) != 0 || ::stat("/", &systemRoot) != 0 ||
+        (rootStatus_.st_dev == systemRoot.st_dev && rootStatus_.st_ino == systemRoot.st_ino))
         return;
     path_ = std::move(configured);
     prefix_ = path_;

@@ -16,6 +16,12 @@ TEST(TempPath, IsTheConfiguredFolderWhenItCanBeUsed)
     const std::string folder = scratch.makeDir("tmp");
     const std::string file = scratch.makeFile("file");
     ASSERT_EQ(::symlink(folder.c_str(), (scratch / "link").c_str()), 0);
+    ASSERT_EQ(::symlink("/", (scratch / "root-link").c_str()), 0);
+    // Climbs from the scratch folder up to the root directory.
+    std::string upToRoot = scratch.path();
+    for (char c : scratch.path())
+        if (c == '/')
+            upToRoot += "/..";
     const struct {
         std::string configured;
         std::string expected;
@@ -26,6 +32,11 @@ TEST(TempPath, IsTheConfiguredFolderWhenItCanBeUsed)
         {scratch / "missing", ""},
         {file, ""},
         {"relative/folder", ""},
+        {"/", ""},
+        {"//", ""},
+        {"/.", ""},
+        {upToRoot, ""},
+        {scratch / "root-link", ""},
     };
     for (const auto &c : cases) {
         ScopedTmpdir tmpdir(c.configured);
