@@ -31,12 +31,25 @@ bool statusOf(const TempRoot::Entry &entry, struct stat &status)
     return ::fstatat(entry.parent, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// The entries of one folder as last read: names, each followed by a NUL and
-// its DT_ type.
+// The entries of one folder as read at one time, and the folder held open to
+// look them up in.
 struct Listing {
     std::string folder;
     UniqueFd fd;
-    std::string entries;
+    std::string entries;  // each name, a NUL, and its DT_ type
+
+    // Calls `visit(name, type)` for every entry; `name` ends with a NUL.
+    template <typename Visit>
+    void forEach(const Visit &visit) const
+    {
+        std::string_view rest = entries;
+        while (!rest.empty()) {
+            const std::size_t end = rest.find('\0');
+            const auto type = static_cast<unsigned char>(rest[end + 1]);
+            visit(rest.substr(0, end), type);
+            rest.remove_prefix(end + 2);
+        }
+    }
 };
 
 // False when the entry's name and type alone show that `mask` keeps it out,
@@ -62,6 +75,21 @@ struct PosixOsServices::Impl {
     // entries: the names read the first time serve the second, which looks up
     // each entry afresh. Any other call drops them.
     std::optional<Listing> lastListing;
+
+    std::optional<Listing> read(std::string_view folder)
+    {
+        Listing listing;
+        listing.folder = folder;
+        listing.fd = root.openForReading(folder);
+        if (!listing.fd)
+            return std::nullopt;
+        reader.forEach(listing.fd, [&](std::string_view name, unsigned char type) {
+            listing.entries.append(name);
+            listing.entries.push_back('\0');
+            listing.entries.push_back(static_cast<char>(type));
+        });
+        return listing;
+    }
 };
 
 PosixOsServices::PosixOsServices() : d(std::make_unique<Impl>()) {}
@@ -71,50 +99,33 @@ void PosixOsServices::enumerate(std::string_view folder, std::string_view wildca
                                 const EntrySink &sink)
 {
     std::optional<Listing> listing = std::exchange(d->lastListing, std::nullopt);
-    if (!listing || listing->folder != folder) {
-        listing.emplace();
-        listing->fd = d->root.openForReading(folder);
-        if (!listing->fd)
-            return;
-        d->reader.forEach(listing->fd, [&](std::string_view name, unsigned char type) {
-            listing->entries.append(name);
-            listing->entries.push_back('\0');
-            listing->entries.push_back(static_cast<char>(type));
-        });
-    }
+    if (!listing || listing->folder != folder)
+        listing = d->read(folder);
+    if (!listing)
+        return;
     const bool everyName = wildcard == "*" || wildcard == "*.*";
-    std::string_view rest = listing->entries;
-    while (!rest.empty()) {
-        const std::size_t end = rest.find('\0');
-        const std::string_view name = rest.substr(0, end);
-        const auto type = static_cast<unsigned char>(rest[end + 1]);
-        rest.remove_prefix(end + 2);
+    listing->forEach([&](std::string_view name, unsigned char type) {
         if (!everyName && !matchesWildcard(name, wildcard))
-            continue;
+            return;
         if (!maskMayLetThrough(name, type, mask))
-            continue;
+            return;
         // An entry that vanished since the folder was read is not there.
         struct stat status {};
         if (::fstatat(listing->fd.get(), name.data(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
+            return;
         const std::uint32_t attributes = attributesOf(name, status);
         if (maskLetsThrough(attributes, mask))
             sink(DirEntry{name, attributes, sizeOf(status)});
-    }
+    });
 }
 
 void PosixOsServices::enumerateSubfolders(std::string_view folder, const NameSink &sink)
 {
-    Listing listing;
-    listing.folder = folder;
-    listing.fd = d->root.openForReading(folder);
-    d->lastListing.reset();
-    if (!listing.fd)
+    d->lastListing = d->read(folder);
+    if (!d->lastListing)
         return;
-    d->reader.forEach(listing.fd, [&](std::string_view name, unsigned char type) {
-        listing.entries.append(name);
-        listing.entries.push_back('\0');
-        listing.entries.push_back(static_cast<char>(type));
+    const Listing &listing = *d->lastListing;
+    listing.forEach([&](std::string_view name, unsigned char type) {
         bool isFolder = type == DT_DIR;
         if (type == DT_UNKNOWN) {
             struct stat status {};
@@ -124,7 +135,6 @@ void PosixOsServices::enumerateSubfolders(std::string_view folder, const NameSin
         if (isFolder)
             sink(name);
     });
-    d->lastListing = std::move(listing);
 }
 
 void PosixOsServices::prepareDeletes()
