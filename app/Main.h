@@ -3,7 +3,7 @@
 // here only show what it reports.
 #pragma once
 
-#include "app/TempCleaner.h"
+#include "cleaner/TempCleaner.h"
 
 #include <QWidget>
 

@@ -1,5 +1,5 @@
 // Scan's two passes and Clean's work over a real tree, without the pauses.
-#include "app/TempCleaner.h"
+#include "cleaner/TempCleaner.h"
 #include "bench/BenchCommon.h"
 #include "platform/PosixOsServices.h"
 

@@ -45,8 +45,9 @@ public:
             forEachFolder(sink);
     }
 
-    void prepareDeletes() override {}
+    bool prepareDeletes(const DeleteRules &) override { return true; }
     std::optional<std::uint64_t> deleteFile(std::string_view) override { return std::nullopt; }
+    KeepReason whyKept() const override { return KeepReason::none; }
     bool resetAttributes(std::string_view) override { return false; }
     bool removeFolder(std::string_view) override { return false; }
     std::string tempPath() override { return std::string(kRoot); }

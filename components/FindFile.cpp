@@ -25,6 +25,7 @@ void TFindFile::Execute()
     totalSize_ = 0;
     dirCount_ = 0;
     fileCount_ = 0;
+    stopped_ = false;
     if (BeforeExecute)
         BeforeExecute(*this);
     if (!directory_.empty()) {
@@ -42,13 +43,20 @@ void TFindFile::SearchDir(std::string path)
     appendSeparator(path);
     if (OnNewPath)
         OnNewPath(*this, path, abort_);
-    if (abort_)
+    if (abort_ || stopped_)
         return;
 
     const std::size_t folderLength = path.size();
     os_.enumerate(path, filter_, searchAttr_, [&](const DirEntry &entry) {
-        if (isDotOrDotDot(entry.name))
+        if (isDotOrDotDot(entry.name) || stopped_)
             return;
+        if (monitor_) {
+            if (monitor_->stopRequested()) {
+                stopped_ = true;
+                return;
+            }
+            monitor_->countEntry();
+        }
         // `path` doubles as the buffer for the entry's full path.
         path.resize(folderLength);
         path += entry.name;
@@ -88,7 +96,9 @@ void TFindFile::SearchTree(std::string root)
         CollectSubDirs(workList, workList.front());
         SearchDir(workList.front());
         workList.pop_front();
-        if (abort_)
+        if (monitor_ && monitor_->stopRequested())
+            stopped_ = true;
+        if (abort_ || stopped_)
             break;
     }
 }

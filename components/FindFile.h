@@ -4,6 +4,7 @@
 #pragma once
 
 #include "components/StringList.h"
+#include "components/WorkMonitor.h"
 #include "platform/OsServices.h"
 
 #include <cstdint>
@@ -92,6 +93,13 @@ public:
     std::int64_t DirCount() const { return dirCount_; }
     std::int64_t FileCount() const { return fileCount_; }
 
+    // Counts every listed entry in `monitor` and ends the walk when it asks
+    // for a stop. Unlike the abort flag, a stop does not outlast the run that
+    // saw it. Null (the default) watches nothing.
+    void SetMonitor(WorkMonitor *monitor) { monitor_ = monitor; }
+    // True when the latest Execute ended early on the monitor's stop.
+    bool Stopped() const { return stopped_; }
+
     TNotifyEvent BeforeExecute;
     TNotifyEvent AfterExecute;
     TNewPathEvent OnNewPath;
@@ -117,6 +125,8 @@ private:
     // The mask built by this finder's latest Execute. Each finder keeps its
     // own, so a search started from another finder's event cannot change it.
     std::uint32_t searchAttr_ = 0;
+    WorkMonitor *monitor_ = nullptr;
+    bool stopped_ = false;
 };
 
 }  // namespace belmarin

@@ -38,6 +38,31 @@ struct DirEntry {
 using EntrySink = std::function<void(const DirEntry &)>;
 using NameSink = std::function<void(std::string_view name)>;
 
+// Why an entry below the temporary folder was left where it is.
+enum class KeepReason : std::uint8_t {
+    none,            // not kept: deleted, or simply not there any more
+    inUse,           // held open, mapped, locked, a live socket, a working or mounted-on folder
+    liveLock,        // a lock or pid file naming a running process
+    systemExcluded,  // the system keeps it (tmpfiles.d exclusions, standing entries)
+    rule,            // the user's own keep patterns
+    tooYoung,        // changed or read more recently than the minimum age
+    notOwned,        // another user's entry
+    mountPoint,      // another file system is mounted here
+    unknownUse,      // whether it is in use could not be told, so nothing is deleted
+    refused,         // the system refused the change
+};
+
+// A short English phrase for the reason, for messages and machine output.
+std::string_view keepReasonText(KeepReason reason);
+
+// What a clean asks of the deletes that follow prepareDeletes().
+struct DeleteRules {
+    // A file changed or read more recently than this is kept as too young.
+    std::chrono::seconds minimumAge{0};
+    // Every check is made, but nothing is deleted or changed.
+    bool dryRun = false;
+};
+
 class OsServices {
 public:
     virtual ~OsServices() = default;
@@ -57,14 +82,20 @@ public:
     virtual void enumerateSubfolders(std::string_view folder, const NameSink &sink) = 0;
 
     // Takes a fresh picture of which files are in use (held open, mapped,
-    // locked, or a socket with a server behind it). deleteFile() consults the
-    // latest picture, taking one itself if none was taken yet.
-    virtual void prepareDeletes() = 0;
+    // locked, or a socket with a server behind it) and sets the rules for the
+    // deletes that follow. deleteFile() consults the latest picture, taking
+    // one itself if none was taken yet. False when no picture can be taken:
+    // then nothing is deleted until a later call succeeds.
+    virtual bool prepareDeletes(const DeleteRules &rules = {}) = 0;
 
     // Deletes one file below the temporary folder and tells how many bytes it
-    // held. Fails (no value) for a folder, a read-only file, a file in use,
+    // freed. Fails (no value) for a folder, a read-only file, a file in use,
     // and any path outside the temporary folder.
     virtual std::optional<std::uint64_t> deleteFile(std::string_view path) = 0;
+
+    // Why the latest deleteFile() or removeFolder() left its entry;
+    // KeepReason::none when it went, or was a folder that was not empty.
+    virtual KeepReason whyKept() const = 0;
 
     // Gives the owner write permission back, so that a second delete of a
     // read-only file succeeds.

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -70,6 +71,8 @@ bool maskMayLetThrough(std::string_view name, unsigned char type, std::uint32_t 
 struct PosixOsServices::Impl {
     TempRoot root{configuredTempFolder(std::getenv("TMPDIR"))};
     std::optional<InUseFiles> inUse;
+    DeleteRules rules;
+    KeepReason kept = KeepReason::none;  // why the latest change left its entry
     FolderReader reader;
     // A tree walk asks for a folder's subfolders and then, at once, for its
     // entries: the names read the first time serve the second, which looks up
@@ -137,37 +140,57 @@ void PosixOsServices::enumerateSubfolders(std::string_view folder, const NameSin
     });
 }
 
-void PosixOsServices::prepareDeletes()
+bool PosixOsServices::prepareDeletes(const DeleteRules &rules)
 {
     d->lastListing.reset();
+    d->rules = rules;
     d->inUse = InUseFiles::takePicture();
     d->root.forgetFolder();
+    return true;
 }
+
+KeepReason PosixOsServices::whyKept() const { return d->kept; }
 
 std::optional<std::uint64_t> PosixOsServices::deleteFile(std::string_view path)
 {
     d->lastListing.reset();
+    d->kept = KeepReason::none;
     const auto entry = d->root.locate(path);
     struct stat status {};
     if (!entry || !statusOf(*entry, status))
         return std::nullopt;
-    if (S_ISDIR(status.st_mode) || (attributesOf(entry->name, status) & faReadOnly) ||
-        !mayChange(entry->parentStatus, status))
+    if (!mayChange(entry->parentStatus, status)) {
+        d->kept = KeepReason::notOwned;
         return std::nullopt;
+    }
+    // A real clean resets a read-only file and deletes it on the second try.
+    const bool readOnly = (attributesOf(entry->name, status) & faReadOnly) && !d->rules.dryRun;
+    if (S_ISDIR(status.st_mode) || readOnly) {
+        d->kept = KeepReason::refused;
+        return std::nullopt;
+    }
     if (!d->inUse)
         d->inUse = InUseFiles::takePicture();
-    if (d->inUse->contains(status))
+    if (d->inUse->contains(status)) {
+        d->kept = KeepReason::inUse;
         return std::nullopt;
+    }
+    if (d->rules.dryRun)
+        return sizeOf(status);
     // Another user could put a different entry under this name meanwhile; in a
     // sticky folder only under a name of their own, which is theirs to lose.
-    if (::unlinkat(entry->parent, entry->name.c_str(), 0) != 0)
+    if (::unlinkat(entry->parent, entry->name.c_str(), 0) != 0) {
+        d->kept = errno == ENOENT ? KeepReason::none : KeepReason::refused;
         return std::nullopt;
+    }
     return sizeOf(status);
 }
 
 bool PosixOsServices::resetAttributes(std::string_view path)
 {
     d->lastListing.reset();
+    if (d->rules.dryRun)
+        return false;
     const auto entry = d->root.locate(path);
     if (!entry)
         return false;
@@ -188,6 +211,9 @@ bool PosixOsServices::resetAttributes(std::string_view path)
 bool PosixOsServices::removeFolder(std::string_view path)
 {
     d->lastListing.reset();
+    d->kept = KeepReason::none;
+    if (d->rules.dryRun)
+        return false;
     const auto entry = d->root.locate(path);
     if (!entry)
         return false;

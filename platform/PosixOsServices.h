@@ -21,8 +21,9 @@ public:
     void enumerate(std::string_view folder, std::string_view wildcard, std::uint32_t mask,
                    const EntrySink &sink) override;
     void enumerateSubfolders(std::string_view folder, const NameSink &sink) override;
-    void prepareDeletes() override;
+    bool prepareDeletes(const DeleteRules &rules = {}) override;
     std::optional<std::uint64_t> deleteFile(std::string_view path) override;
+    KeepReason whyKept() const override;
     bool resetAttributes(std::string_view path) override;
     bool removeFolder(std::string_view path) override;
     std::string tempPath() override;

@@ -1,5 +1,5 @@
 // Scan and Clean without a window, on real folders through the real services.
-#include "app/TempCleaner.h"
+#include "cleaner/TempCleaner.h"
 #include "platform/PosixOsServices.h"
 #include "tests/support/ScratchDir.h"
 

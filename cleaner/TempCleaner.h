@@ -6,8 +6,10 @@
 #include "components/FindFile.h"
 #include "platform/OsServices.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace belmarin {
 
@@ -17,11 +19,30 @@ struct ScanReport {
     std::int64_t TotalSpace = 0;  // bytes those files occupy
 };
 
+// An entry a clean left in place, and why.
+struct KeptEntry {
+    std::string path;
+    KeepReason reason = KeepReason::none;
+};
+
 struct CleanReport {
     std::int64_t dirsRemoved = 0;     // folders this clean removed
     std::int64_t filesRemoved = 0;    // scanned files this clean deleted
-    std::int64_t bytesRecovered = 0;  // bytes those files held when deleted
+    std::int64_t bytesRecovered = 0;  // bytes those deletes freed
     std::int64_t filesLeft = 0;       // files still below the temporary folder
+    std::vector<KeptEntry> kept;      // entries left for a reason, in the order met
+    // Whether files were in use could not be told, so nothing was deleted.
+    bool useUnknown = false;
+    // The clean was stopped through the monitor before it was done.
+    bool stopped = false;
+};
+
+// What the user asks of every clean.
+struct CleanRules {
+    // Files changed or read more recently than this are kept.
+    std::chrono::seconds minimumAge{0};
+    // Every check is made and reported, but nothing is deleted.
+    bool dryRun = false;
 };
 
 class TempCleaner {
@@ -44,13 +65,26 @@ public:
 
     const ScanReport &lastScan() const { return scan_; }
 
+    void setRules(CleanRules rules) { rules_ = std::move(rules); }
+    const CleanRules &rules() const { return rules_; }
+
+    // Counts the entries of the commands that follow and lets another thread
+    // stop them. Null watches nothing.
+    void setMonitor(WorkMonitor *monitor);
+
     TFindFile FindFile1;
 
 private:
     void listEverything();
     void listFilesOnly();
+    // The two counting passes that end a clean.
+    void countWhatIsLeft(CleanReport &report);
+
+    bool stopRequested() const { return monitor_ && monitor_->stopRequested(); }
 
     OsServices &os_;
+    WorkMonitor *monitor_ = nullptr;
+    CleanRules rules_;
     std::string TempDir_;
     ScanReport scan_;
     std::int64_t EntryCount = 0;

@@ -1,4 +1,4 @@
-#include "app/TempCleaner.h"
+#include "cleaner/TempCleaner.h"
 
 namespace belmarin {
 
@@ -11,6 +11,12 @@ bool TempCleaner::locateTempDir()
     if (!TempDir_.empty() && TempDir_.back() != kPathSeparator)
         TempDir_ += kPathSeparator;
     return !TempDir_.empty();
+}
+
+void TempCleaner::setMonitor(WorkMonitor *monitor)
+{
+    monitor_ = monitor;
+    FindFile1.SetMonitor(monitor);
 }
 
 void TempCleaner::listEverything()
@@ -60,39 +66,66 @@ ScanReport TempCleaner::scan()
 CleanReport TempCleaner::clean()
 {
     CleanReport report;
+    DeleteRules deleteRules;
+    deleteRules.minimumAge = rules_.minimumAge;
+    deleteRules.dryRun = rules_.dryRun;
+    // Without a picture of what is in use, any delete could break a running
+    // program: delete nothing, remove nothing, and say so.
+    report.useUnknown = !os_.prepareDeletes(deleteRules);
+    if (report.useUnknown) {
+        countWhatIsLeft(report);
+        return report;
+    }
     // Nothing runs the finder during this loop, so the scanned list stands still.
-    os_.prepareDeletes();
     for (std::string_view path : FindFile1.Files()) {
+        if (stopRequested()) {
+            report.stopped = true;
+            break;
+        }
         auto removed = os_.deleteFile(path);
         if (!removed) {
             os_.resetAttributes(path);
             removed = os_.deleteFile(path);
         }
-        if (removed) {
-            ++report.filesRemoved;
-            const auto size = static_cast<std::int64_t>(*removed);
-            if (__builtin_add_overflow(report.bytesRecovered, size, &report.bytesRecovered))
-                report.bytesRecovered = INT64_MAX;
+        if (monitor_)
+            monitor_->countEntry();
+        if (!removed) {
+            if (const KeepReason why = os_.whyKept(); why != KeepReason::none)
+                report.kept.push_back({std::string(path), why});
+            continue;
         }
+        ++report.filesRemoved;
+        const auto size = static_cast<std::int64_t>(*removed);
+        if (__builtin_add_overflow(report.bytesRecovered, size, &report.bytesRecovered))
+            report.bytesRecovered = INT64_MAX;
     }
 
     // Breadth-first order puts every folder before what lies inside it, so
     // walking the list backwards removes the deepest folders first and nested
     // empty folders all go in this one pass. Files in the list are left alone.
-    listEverything();
-    const TStringList &left = FindFile1.Files();
-    for (std::size_t i = left.Count(); i-- > 0;) {
-        if (os_.removeFolder(left[i]))
-            ++report.dirsRemoved;
+    if (!report.stopped) {
+        listEverything();
+        const TStringList &left = FindFile1.Files();
+        for (std::size_t i = left.Count(); i-- > 0 && !stopRequested();) {
+            if (os_.removeFolder(left[i]))
+                ++report.dirsRemoved;
+            else if (const KeepReason why = os_.whyKept(); why != KeepReason::none)
+                report.kept.push_back({std::string(left[i]), why});
+        }
+        report.stopped = stopRequested();
     }
+    countWhatIsLeft(report);
+    return report;
+}
 
+void TempCleaner::countWhatIsLeft(CleanReport &report)
+{
     listEverything();
     EntryCount = static_cast<std::int64_t>(FindFile1.Files().Count());
     listFilesOnly();
     FileEntryCount = static_cast<std::int64_t>(FindFile1.Files().Count());
     DirLeft = EntryCount - FileEntryCount;
     report.filesLeft = FindFile1.FileCount();
-    return report;
 }
 
 }  // namespace belmarin

@@ -1,0 +1,32 @@
+#include "platform/OsServices.h"
+
+namespace belmarin {
+
+std::string_view keepReasonText(KeepReason reason)
+{
+    switch (reason) {
+    case KeepReason::none:
+        return "not kept";
+    case KeepReason::inUse:
+        return "in use";
+    case KeepReason::liveLock:
+        return "a live lock";
+    case KeepReason::systemExcluded:
+        return "excluded by the system";
+    case KeepReason::rule:
+        return "kept by a rule";
+    case KeepReason::tooYoung:
+        return "too young";
+    case KeepReason::notOwned:
+        return "another user's";
+    case KeepReason::mountPoint:
+        return "a mount point";
+    case KeepReason::unknownUse:
+        return "use unknown";
+    case KeepReason::refused:
+        return "refused by the system";
+    }
+    return "kept";
+}
+
+}  // namespace belmarin
