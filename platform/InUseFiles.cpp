@@ -140,7 +140,7 @@ std::optional<FileId> lockedFileOf(std::string_view line)
     return FileId{makedev(major, minor), inode};
 }
 
-InUseFiles InUseFiles::takePicture()
+InUseFiles InUseFiles::takePicture(std::string_view, const PictureSources &)
 {
     InUseFiles picture;
     std::vector<FileId> &ids = picture.ids_;
@@ -164,6 +164,13 @@ InUseFiles InUseFiles::takePicture()
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     return picture;
 }
+
+KeepReason InUseFiles::judgeFile(const EntryFacts &entry) const
+{
+    return contains(entry.status) ? KeepReason::inUse : KeepReason::none;
+}
+
+KeepReason InUseFiles::judgeFolder(const EntryFacts &) const { return KeepReason::none; }
 
 bool InUseFiles::contains(const struct stat &status) const
 {

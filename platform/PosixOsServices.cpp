@@ -69,7 +69,10 @@ bool maskMayLetThrough(std::string_view name, unsigned char type, std::uint32_t 
 }  // namespace
 
 struct PosixOsServices::Impl {
+    explicit Impl(PictureSources sources) : sources(std::move(sources)) {}
+
     TempRoot root{configuredTempFolder(std::getenv("TMPDIR"))};
+    PictureSources sources;
     std::optional<InUseFiles> inUse;
     DeleteRules rules;
     KeepReason kept = KeepReason::none;  // why the latest change left its entry
@@ -78,6 +81,8 @@ struct PosixOsServices::Impl {
     // entries: the names read the first time serve the second, which looks up
     // each entry afresh. Any other call drops them.
     std::optional<Listing> lastListing;
+
+    InUseFiles takePicture() const { return InUseFiles::takePicture(root.path(), sources); }
 
     std::optional<Listing> read(std::string_view folder)
     {
@@ -95,7 +100,7 @@ struct PosixOsServices::Impl {
     }
 };
 
-PosixOsServices::PosixOsServices() : d(std::make_unique<Impl>()) {}
+PosixOsServices::PosixOsServices(PictureSources sources) : d(std::make_unique<Impl>(std::move(sources))) {}
 PosixOsServices::~PosixOsServices() = default;
 
 void PosixOsServices::enumerate(std::string_view folder, std::string_view wildcard, std::uint32_t mask,
@@ -144,9 +149,9 @@ bool PosixOsServices::prepareDeletes(const DeleteRules &rules)
 {
     d->lastListing.reset();
     d->rules = rules;
-    d->inUse = InUseFiles::takePicture();
+    d->inUse = d->takePicture();
     d->root.forgetFolder();
-    return true;
+    return d->inUse->complete();
 }
 
 KeepReason PosixOsServices::whyKept() const { return d->kept; }
@@ -170,11 +175,14 @@ std::optional<std::uint64_t> PosixOsServices::deleteFile(std::string_view path)
         return std::nullopt;
     }
     if (!d->inUse)
-        d->inUse = InUseFiles::takePicture();
-    if (d->inUse->contains(status)) {
-        d->kept = KeepReason::inUse;
+        d->inUse = d->takePicture();
+    const EntryFacts facts{entry->parent, entry->name, d->root.relativePath(path), status};
+    if (!d->inUse->complete())
+        d->kept = KeepReason::unknownUse;
+    else
+        d->kept = d->inUse->judgeFile(facts);
+    if (d->kept != KeepReason::none)
         return std::nullopt;
-    }
     if (d->rules.dryRun)
         return sizeOf(status);
     // Another user could put a different entry under this name meanwhile; in a

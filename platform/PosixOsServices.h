@@ -1,6 +1,7 @@
 // The services on Linux and other POSIX systems.
 #pragma once
 
+#include "platform/InUseFiles.h"
 #include "platform/OsServices.h"
 
 #include <memory>
@@ -12,7 +13,7 @@ class PosixOsServices : public OsServices {
 public:
     // Reads TMPDIR once, here: the temporary folder is fixed for the object's
     // life, and every change to the file system stays below it.
-    PosixOsServices();
+    explicit PosixOsServices(PictureSources sources = {});
     ~PosixOsServices() override;
 
     PosixOsServices(const PosixOsServices &) = delete;

@@ -48,6 +48,10 @@ public:
     // from the top again, seeing any folder renamed or replaced meanwhile.
     void forgetFolder();
 
+    // The part of `path` below the folder, without a leading separator; empty
+    // when `path` is not below it.
+    std::string_view relativePath(std::string_view path) const { return relativePart(path).value_or(""); }
+
     // Opens a folder for reading its entries. Below the temporary folder no
     // link is followed; anywhere else the path is opened as it stands.
     // Invalid when there is no such folder or it cannot be read.
