@@ -1,5 +1,9 @@
 #include "cleaner/TempCleaner.h"
 
+#include "cleaner/KeepPatterns.h"
+
+#include <unordered_set>
+
 namespace belmarin {
 
 TempCleaner::TempCleaner(OsServices &os) : FindFile1(os), os_(os) {}
@@ -76,12 +80,24 @@ CleanReport TempCleaner::clean()
         countWhatIsLeft(report);
         return report;
     }
+    const KeepPatterns keepPatterns(rules_.keep);
+    // The folder pass meets the kept files again; each is reported once.
+    std::unordered_set<std::string> keptByPattern;
+    const auto keptByRule = [&](std::string_view path) {
+        if (keepPatterns.empty() || !keepPatterns.keeps(pathBelowTempDir(path)))
+            return false;
+        if (keptByPattern.emplace(path).second)
+            report.kept.push_back({std::string(path), KeepReason::rule});
+        return true;
+    };
     // Nothing runs the finder during this loop, so the scanned list stands still.
     for (std::string_view path : FindFile1.Files()) {
         if (stopRequested()) {
             report.stopped = true;
             break;
         }
+        if (keptByRule(path))
+            continue;
         auto removed = os_.deleteFile(path);
         if (!removed) {
             os_.resetAttributes(path);
@@ -107,6 +123,8 @@ CleanReport TempCleaner::clean()
         listEverything();
         const TStringList &left = FindFile1.Files();
         for (std::size_t i = left.Count(); i-- > 0 && !stopRequested();) {
+            if (keptByRule(left[i]))
+                continue;
             if (os_.removeFolder(left[i]))
                 ++report.dirsRemoved;
             else if (const KeepReason why = os_.whyKept(); why != KeepReason::none)
@@ -116,6 +134,16 @@ CleanReport TempCleaner::clean()
     }
     countWhatIsLeft(report);
     return report;
+}
+
+std::string_view TempCleaner::pathBelowTempDir(std::string_view path) const
+{
+    if (!path.starts_with(TempDir_))
+        return {};
+    path.remove_prefix(TempDir_.size());
+    while (!path.empty() && path.front() == kPathSeparator)
+        path.remove_prefix(1);
+    return path;
 }
 
 void TempCleaner::countWhatIsLeft(CleanReport &report)

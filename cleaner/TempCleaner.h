@@ -43,6 +43,9 @@ struct CleanRules {
     std::chrono::seconds minimumAge{0};
     // Every check is made and reported, but nothing is deleted.
     bool dryRun = false;
+    // Patterns on the path below the temporary folder (KeepPatterns.h):
+    // matching files, and folders with all they hold, are kept.
+    std::vector<std::string> keep;
 };
 
 class TempCleaner {
@@ -77,6 +80,8 @@ public:
 private:
     void listEverything();
     void listFilesOnly();
+    // The part of `path` below the temporary folder; empty outside it.
+    std::string_view pathBelowTempDir(std::string_view path) const;
     // The two counting passes that end a clean.
     void countWhatIsLeft(CleanReport &report);
 
