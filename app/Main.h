@@ -32,6 +32,8 @@ public:
     explicit TForm1(OsServices &os, MessageBoxRunner runMessageBox = {}, QWidget *parent = nullptr);
 
     bool startedUp() const { return startedUp_; }
+    // Lets the program give Clean the user's settings.
+    TempCleaner &cleaner() { return cleaner_; }
     void setSecondaryWindows(TAboutBox *aboutBox, TForm2 *form2);
 
 protected:
