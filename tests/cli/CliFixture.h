@@ -43,7 +43,10 @@ protected:
 
     // Runs belmarin-cli with `args` and `environment` (the test's own
     // environment otherwise) and collects what it printed.
-    CliResult run(const std::vector<std::string> &args) const
+    CliResult run(const std::vector<std::string> &args) const { return finish(start(args)); }
+
+    // Starts belmarin-cli in a child process; finish() waits for it.
+    pid_t start(const std::vector<std::string> &args) const
     {
         const std::string outPath = scratch / "stdout";
         const std::string errPath = scratch / "stderr";
@@ -75,12 +78,17 @@ protected:
             ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
+        return child;
+    }
+
+    CliResult finish(pid_t child) const
+    {
         CliResult result;
         int status = 0;
         if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
             result.status = WEXITSTATUS(status);
-        result.out = readAll(outPath);
-        result.err = readAll(errPath);
+        result.out = readAll(scratch / "stdout");
+        result.err = readAll(scratch / "stderr");
         return result;
     }
 
