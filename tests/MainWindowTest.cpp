@@ -262,7 +262,7 @@ TEST(MainWindowStartUp, WithoutATemporaryFolderTheMessageEndsTheProgram)
     EXPECT_EQ(icon, QMessageBox::NoIcon);
     EXPECT_EQ(buttons, QStringList{"OK"});
     EXPECT_EQ(watcher.mainWindowsShown, 0);
-    EXPECT_TRUE(os.pauses.empty());
+    EXPECT_TRUE(os.pauses().empty());
 }
 
 // Close button, its Alt+C and the close box all end the program normally.
