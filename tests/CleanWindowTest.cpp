@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 
 namespace belmarin::test {
 namespace {
@@ -223,6 +224,42 @@ TEST_F(MainWindowTest, ScanAfterCleanEnablesCleanAgain)
     EXPECT_TRUE(enabled("BitBtnClean"));
     EXPECT_EQ(text("LabelAction"), "扫描操作完成!");
     EXPECT_EQ(text("LabelTotalFile"), "1");
+}
+
+// However the environment spells the folder, Scan and Clean see the same
+// tree, and the folder is shown as spelled.
+TEST(TempFolderSpelling, ExtraSeparatorsAndDotsChangeNothing)
+{
+    const char *const spellings[] = {"temp", "temp/", "temp//", "temp///", "temp/./", "./temp"};
+    for (const char *spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        ScratchDir scratch;
+        TempTree tree{scratch};
+        for (const char *folder : {"a/b/c", "d/e", "f", "g"})
+            tree.dir(folder);
+        tree.file("x", 1);
+        tree.file("a/y", 1);
+        tree.file("a/b/z", 50);
+        tree.file("d/e/w", 50);
+        const std::string configured = scratch / spelling;
+        ScopedTmpdir tmpdir(configured);
+        RecordingServices os;
+        TForm1 form(os);
+        auto text = [&form](const char *name) { return form.findChild<QLabel *>(QLatin1String(name))->text(); };
+
+        EXPECT_EQ(text("LabelTempDir").toStdString(), configured.back() == '/' ? configured : configured + "/");
+        clickAndWait(form, "BitBtnScan");
+        EXPECT_EQ(text("LabelTotalDir"), "7");
+        EXPECT_EQ(text("LabelTotalFile"), "4");
+        EXPECT_EQ(text("LabelTotalSpace"), "102 字节");
+
+        clickAndWait(form, "BitBtnClean");
+        EXPECT_EQ(text("LabelTotalDir"), "7");
+        EXPECT_EQ(text("LabelTotalFile"), "4");
+        EXPECT_EQ(text("LabelTotalSpace"), "102 字节");
+        EXPECT_EQ(text("LabelComment"), "所有临时文件夹中的文件已被清除!");
+        EXPECT_TRUE(std::filesystem::is_empty(tree.path()));
+    }
 }
 
 }  // namespace

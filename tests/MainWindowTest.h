@@ -99,6 +99,15 @@ inline bool waitForCommand(const TForm1 &form)
     return QTest::qWaitFor([&form] { return !form.commandRunning(); }, 20000);
 }
 
+// Clicks a button of the window and waits for a command it starts to end.
+inline void clickAndWait(TForm1 &form, const char *buttonName)
+{
+    auto *button = form.findChild<QPushButton *>(QLatin1String(buttonName));
+    ASSERT_NE(button, nullptr) << buttonName;
+    button->click();
+    EXPECT_TRUE(waitForCommand(form)) << buttonName << " did not end";
+}
+
 // Runs `answer` on the next modal window once it is up, then closes it. A
 // window that never comes ends every running event loop, so a test fails
 // instead of hanging.
@@ -177,12 +186,7 @@ protected:
     bool enabled(const char *buttonName) { return control<QPushButton>(buttonName).isEnabled(); }
     bool reportShown() { return !control("PanelReport").isHidden(); }
 
-    // Clicks and waits for a command it starts to end.
-    void click(const char *buttonName)
-    {
-        control<QPushButton>(buttonName).click();
-        EXPECT_TRUE(waitForCommand(window())) << buttonName << " did not end";
-    }
+    void click(const char *buttonName) { clickAndWait(window(), buttonName); }
 
     ScratchDir scratch;
     TempTree tree{scratch};
