@@ -151,7 +151,7 @@ TEST_F(RunningCommandTest, ClosingDuringACleanStopsItBetweenTwoFiles)
 
     EXPECT_EQ(runProgram(os), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - closedAt, 1s) << "the clean went on after the close";
-    EXPECT_TRUE(os.pauses().empty() || os.pauses().size() == 1U) << "the clean's pause came";
+    EXPECT_EQ(os.pauses().size(), 1U) << "only the scan's pause comes";
     std::size_t left = 0;
     for (const std::string &file : files) {
         std::ifstream in(file, std::ios::binary);
