@@ -64,7 +64,7 @@ protected:
 
 TEST_F(RunningCommandTest, TheCountGrowsWhileTheCommandRunsAndTheReportStaysTheSame)
 {
-    os().slowness = 10ms;
+    os().slowness = 20ms;
     window().show();
 
     const std::vector<long long> scanned = countsShownDuring("BitBtnScan", QStringLiteral("扫描中，请等待..."));
