@@ -10,11 +10,18 @@ TempCleaner::TempCleaner(OsServices &os) : FindFile1(os), os_(os) {}
 
 bool TempCleaner::locateTempDir()
 {
-    TempDir_.clear();
-    TempDir_ = os_.tempPath();
-    if (!TempDir_.empty() && TempDir_.back() != kPathSeparator)
-        TempDir_ += kPathSeparator;
-    return !TempDir_.empty();
+    shownTempDir_ = os_.tempPath();
+    TempDir_ = shownTempDir_;
+    if (shownTempDir_.empty())
+        return false;
+    if (shownTempDir_.back() != kPathSeparator)
+        shownTempDir_ += kPathSeparator;
+    // "dir//" would make "dir//sub", whose empty name the services refuse.
+    // Inner parts stay as given: the services know the folder by that text.
+    while (!TempDir_.empty() && TempDir_.back() == kPathSeparator)
+        TempDir_.pop_back();
+    TempDir_ += kPathSeparator;
+    return true;
 }
 
 void TempCleaner::setMonitor(WorkMonitor *monitor)

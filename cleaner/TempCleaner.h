@@ -52,10 +52,14 @@ class TempCleaner {
 public:
     explicit TempCleaner(OsServices &os);
 
-    // Asks the services for the temporary folder and keeps it with one
-    // separator at the end. False when there is none.
+    // Asks the services for the temporary folder. False when there is none.
     bool locateTempDir();
+    // The folder the finder and the services work in: trailing separators
+    // cut to exactly one, so that every path below it is joined with one.
     const std::string &TempDir() const { return TempDir_; }
+    // The folder as the environment names it, for showing: with a separator
+    // added when it has none, otherwise untouched.
+    const std::string &shownTempDir() const { return shownTempDir_; }
 
     // The two finder passes of Scan and the counts they give. Leaves the
     // files found in FindFile1.Files().
@@ -91,6 +95,7 @@ private:
     WorkMonitor *monitor_ = nullptr;
     CleanRules rules_;
     std::string TempDir_;
+    std::string shownTempDir_;
     ScanReport scan_;
     std::int64_t EntryCount = 0;
     std::int64_t FileEntryCount = 0;
