@@ -102,11 +102,12 @@ std::string mountTypeOf(int folder)
 // device nodes or changes the system.
 bool onPseudoFileSystem(int folder)
 {
-    constexpr std::array<unsigned long, 19> pseudo = {
+    constexpr std::array<unsigned long, 20> pseudo = {
         PROC_SUPER_MAGIC,   SYSFS_MAGIC,        DEVPTS_SUPER_MAGIC, CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC,
         DEBUGFS_MAGIC,      TRACEFS_MAGIC,      SECURITYFS_MAGIC,   EFIVARFS_MAGIC,     BPF_FS_MAGIC,
         PSTOREFS_MAGIC,     SELINUX_MAGIC,      SMACK_MAGIC,        BINFMTFS_MAGIC,     NSFS_MAGIC,
         AUTOFS_SUPER_MAGIC, USBDEVICE_SUPER_MAGIC, 0x62656570 /* configfs */, 0x65735543 /* fusectl */,
+        0x19800202 /* mqueue */,
     };
     struct statfs info {};
     if (::fstatfs(folder, &info) != 0)
