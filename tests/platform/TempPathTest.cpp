@@ -248,5 +248,21 @@ TEST_F(Containment, FolderStaysTheOneTakenAtStart)
     EXPECT_FALSE(exists(scratch / "moved/mine.txt"));
 }
 
+// The folder a delete walked to is kept for the next delete in it; moved out
+// of the temporary folder meanwhile, itself or a folder above it, it is not
+// used again.
+TEST_F(Containment, AFolderMovedOutBetweenDeletesIsLeftBehind)
+{
+    for (const std::string folder : {"a", "x/y"}) {
+        scratch.makeFile("tmp/" + folder + "/first", 1);
+        scratch.makeFile("tmp/" + folder + "/second", 2);
+        EXPECT_EQ(os.deleteFile(in(folder + "/first")), 1U) << folder;
+        const std::string top = folder.substr(0, folder.find('/'));
+        ASSERT_EQ(::rename(in(top).c_str(), (outside + "/" + top).c_str()), 0);
+        EXPECT_FALSE(os.deleteFile(in(folder + "/second"))) << folder;
+        EXPECT_TRUE(exists(outside + "/" + folder + "/second")) << folder;
+    }
+}
+
 }  // namespace
 }  // namespace belmarin::test
