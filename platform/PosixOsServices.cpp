@@ -228,8 +228,9 @@ std::optional<std::uint64_t> PosixOsServices::deleteFile(std::string_view path)
     }
     if (d->rules.dryRun)
         return bytesFreed(status);
-    // Without a lease another user could put a different entry under this
-    // name meanwhile; in a sticky folder only under a name of their own.
+    // The lease, if any, is held until after the unlink. Someone who may write
+    // this folder could still put another entry under the name meanwhile; in
+    // a sticky folder only under a name of their own, which is theirs to lose.
     if (::unlinkat(entry->parent, entry->name.c_str(), 0) != 0) {
         d->kept = errno == ENOENT ? KeepReason::none : KeepReason::refused;
         return std::nullopt;
