@@ -82,6 +82,7 @@ public:
                 continue;
             sawSelf = sawSelf || pid == self;
             ++table_.processes;
+            ownProcess_ = pid == self;
             if (!readProcess(process.get()))
                 continue;
             noteNamespace(network_, process.get(), "ns/net", pid);
@@ -178,8 +179,11 @@ private:
             struct stat status {};
             if (denied || name.front() == '.')
                 return;
-            if (::fstatat(fds.get(), name.data(), &status, 0) == 0)
-                table_.files.push_back({status.st_dev, status.st_ino});
+            if (::fstatat(fds.get(), name.data(), &status, 0) == 0) {
+                // This process's own open folders are the services' way in.
+                if (!ownProcess_ || !S_ISDIR(status.st_mode))
+                    table_.files.push_back({status.st_dev, status.st_ino});
+            }
             else
                 denied = errno == EACCES;
         });
@@ -233,6 +237,7 @@ private:
     std::vector<Seen> network_;
     std::vector<Seen> mount_;
     bool mappedSomething_ = false;  // by the task read last
+    bool ownProcess_ = false;       // the process being read is this one
 };
 
 }  // namespace
