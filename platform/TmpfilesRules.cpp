@@ -163,12 +163,13 @@ void TmpfilesRules::addLine(std::string_view line, const std::vector<std::string
             keepsEverything_ = keepsEverything_ || *withContents;
             continue;
         }
-        Exclusion exclusion{{}, patternNames.size() - tempNames.size(), *withContents};
+        Exclusion exclusion{{}, {}, patternNames.size() - tempNames.size(), *withContents};
         for (std::size_t i = tempNames.size(); i < patternNames.size(); ++i) {
             if (!exclusion.pattern.empty())
                 exclusion.pattern.push_back('/');
             exclusion.pattern += patternNames[i];
         }
+        exclusion.literalStart = exclusion.pattern.substr(0, exclusion.pattern.find_first_of("*?[\\"));
         exclusions_.push_back(std::move(exclusion));
     }
 }
@@ -179,9 +180,12 @@ bool TmpfilesRules::keeps(std::string_view relative) const
         return true;
     if (exclusions_.empty())
         return false;
-    const std::size_t parts = namesOf(relative).size();
+    // Called for every entry a clean changes: no allocation unless a pattern
+    // may match.
+    const std::size_t parts = static_cast<std::size_t>(std::count(relative.begin(), relative.end(), '/')) + 1;
     for (const Exclusion &exclusion : exclusions_) {
-        if (exclusion.parts > parts || (!exclusion.withContents && exclusion.parts != parts))
+        if (exclusion.parts > parts || (!exclusion.withContents && exclusion.parts != parts) ||
+            !relative.starts_with(exclusion.literalStart))
             continue;
         // The entry's ancestor with as many names as the pattern.
         std::size_t end = 0;

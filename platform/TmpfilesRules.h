@@ -41,7 +41,8 @@ public:
 
 private:
     struct Exclusion {
-        std::string pattern;  // below the temporary folder, no leading separator
+        std::string pattern;       // below the temporary folder, no leading separator
+        std::string literalStart;  // what every match starts with
         std::size_t parts;    // names in `pattern`
         bool withContents;    // "x": everything below too; "X": the entry itself only
     };
