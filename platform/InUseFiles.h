@@ -47,8 +47,8 @@ public:
     // can be entered; what is mounted, or mounted on, in every mount
     // namespace in sight; and the system's own exclusions. `tempFolder` is
     // the temporary folder's path as configured (it may end with separators).
-    // Taking one costs a few milliseconds on a desktop's few hundred
-    // processes, so it can be taken again every second.
+    // It reads a few small files per process, so that it can be taken again
+    // every second of a long clean.
     static InUseFiles takePicture(std::string_view tempFolder = {}, const PictureSources &sources = {});
 
     // Why a file must stay, or KeepReason::none when the picture has nothing
@@ -64,8 +64,10 @@ public:
     // How many processes the picture looked at.
     std::size_t processesSeen() const { return processesSeen_; }
 
-private:
+    // Held open, mapped, locked or bound, whatever its name.
     bool contains(const struct stat &status) const;
+
+private:
     bool isNamed(std::string_view relative) const;
 
     std::vector<FileId> ids_;  // sorted, no duplicates
