@@ -19,8 +19,9 @@ bool hasLockFileName(std::string_view name);
 std::optional<pid_t> processIdOf(std::string_view firstBytes);
 
 // True when `name` in the folder `parent` is a regular lock file whose first
-// line names a running process. `status` is the entry as just looked up; a
-// file swapped for something else since then is not read.
+// line names a running process, or one this user may not read, which could.
+// `status` is the entry as just looked up; a file swapped for something else
+// since then is not read.
 bool isLiveLockFile(int parent, std::string_view name, const struct stat &status);
 
 }  // namespace belmarin
