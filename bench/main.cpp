@@ -43,6 +43,7 @@ constexpr Mode kModes[] = {
     {"scan", "scan DIR      the two passes of Scan", belmarin::bench::runScan},
     {"clean", "clean DIR     Scan's passes, then Clean's work (deletes below DIR)", belmarin::bench::runClean},
     {"view", "view N        fill and show the file list window with N paths", belmarin::bench::runView},
+    {"picture", "picture DIR [N] N in-use pictures for the temporary folder DIR", belmarin::bench::runPicture},
 };
 
 int usage()
