@@ -99,17 +99,19 @@ echo "== clean (scan + clean, no pauses) against rm -rf of an identical copy"
 t_clean_all=""
 t_part_all=""
 t_rm_all=""
+# One copy at a time: three trees of a million entries outgrow the inodes
+# of a common tmpfs.
 for ((i = 0; i < runs; i++)); do
     cp -a "$tree" "$work/c"
-    cp -a "$tree" "$work/r"
     start=$(now)
     line=$("$bench" clean "$work/c")
     end=$(now)
+    rm -rf "$work/c"
     [ "$i" -eq 0 ] && echo "$line"
     t_clean_all+="$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.4f", b - a}')"$'\n'
     t_part_all+="$(field clean_seconds "$line")"$'\n'
+    cp -a "$tree" "$work/r"
     t_rm_all+="$(seconds rm -rf "$work/r")"$'\n'
-    rm -rf "$work/c"
 done
 t_clean=$(printf '%s' "$t_clean_all" | median)
 t_part=$(printf '%s' "$t_part_all" | median)
