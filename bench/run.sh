@@ -93,7 +93,9 @@ t_scan=$(median_of "$bench" scan "$tree")
 path_bytes=$(find "$tree" -type f -printf '%p' | wc -c)
 peak_kb=$(field peak_rss_kb "$line")
 echo "scan ${t_scan}s  du ${t_du}s  scan/du $(ratio "$t_scan" "$t_du")"
-echo "scan memory: peak ${peak_kb} KiB for ${path_bytes} bytes of listed paths, peak/paths $(ratio "$((peak_kb * 1024))" "$path_bytes")"
+grown=$(field grown_per_path_byte "$line")
+echo "scan memory: peak ${peak_kb} KiB for ${path_bytes} bytes of listed paths, peak/paths $(ratio "$((peak_kb * 1024))" "$path_bytes")${grown:+, grown by $grown per path byte}"
+echo "scan, passes one after the other: $("$bench" scan "$tree" --sequential 2>/dev/null || echo "(not available)")"
 
 echo "== clean (scan + clean, no pauses) against rm -rf of an identical copy"
 t_clean_all=""

@@ -81,6 +81,7 @@ struct MountOf {
     std::optional<std::uint64_t> id;  // where the kernel gives mount ids
     dev_t device = 0;
 
+    MountOf(std::optional<std::uint64_t> id, dev_t device) : id(id), device(device) {}
     explicit MountOf(const struct statx &status)
         : id((status.stx_mask & STATX_MNT_ID) ? std::optional(status.stx_mnt_id) : std::nullopt),
           device(makedev(status.stx_dev_major, status.stx_dev_minor))
@@ -225,14 +226,25 @@ struct PosixOsServices::Impl {
         finish(std::move(listing));
     }
 
-    static void sendEntries(const Listing &listing, std::string_view wildcard, std::uint32_t mask,
-                            const EntrySink &sink)
+    // Where the listed folder is mounted. A folder reached below the
+    // temporary folder is on its mount, or it would not have been opened.
+    std::optional<MountOf> mountOf(const Listing &listing) const
     {
-        constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MNT_ID;
+        if (listing.belowTemp)
+            return MountOf(root.mountId(), root.device());
         struct statx status {};
         if (::statx(listing.fd.get(), "", AT_EMPTY_PATH, STATX_MNT_ID, &status) != 0)
+            return std::nullopt;
+        return MountOf(status);
+    }
+
+    void sendEntries(const Listing &listing, std::string_view wildcard, std::uint32_t mask, const EntrySink &sink)
+    {
+        constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MNT_ID;
+        const std::optional<MountOf> folderMount = mountOf(listing);
+        if (!folderMount)
             return;
-        const MountOf folderMount(status);
+        struct statx status {};
         const bool everyName = wildcard == "*" || wildcard == "*.*";
         listing.forEach([&](std::string_view name, unsigned char type) {
             if (!everyName && !matchesWildcard(name, wildcard))
@@ -248,7 +260,7 @@ struct PosixOsServices::Impl {
                 return;
             // Another file system mounted on the entry: listed, but its bytes
             // are not the folder's.
-            const bool mountPoint = !MountOf(status).sameAs(folderMount);
+            const bool mountPoint = !MountOf(status).sameAs(*folderMount);
             sink(DirEntry{name, attributes, mountPoint ? 0 : sizeOf(entryStatus)});
         });
     }

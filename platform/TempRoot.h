@@ -66,6 +66,11 @@ public:
     // this way at the cost of a shallow one.
     UniqueFd openChildForReading(const UniqueFd &folder, std::string_view name) const;
 
+    // The mount every folder opened for reading below the temporary folder
+    // is on: its id where the kernel gives one, and its device.
+    std::optional<unsigned long long> mountId() const { return mountId_; }
+    dev_t device() const { return device_; }
+
 private:
     // Opens the folder `relative` names below the temporary folder with
     // `flags`, never through a link, a "." or ".." or another mount.
