@@ -83,12 +83,13 @@ public:
     // filtered on faDirectory, but it need not look up sizes.
     virtual void enumerateSubfolders(std::string_view folder, const NameSink &sink) = 0;
 
-    // The two calls above for the folder `folder` of `folders`. A walk that
-    // numbers folders as it finds them and lists them in that order, as a
-    // breadth-first walk does, lets the services reach each folder from the
-    // one that holds it, kept open since it was listed, instead of by its
-    // full path from the top. `sink` may add folders to `folders`. By default
-    // these build the full path and call the two above.
+    // The two calls above for the folder `folder` of `folders`, leaving out
+    // "." and "..". A walk that numbers folders as it finds them and lists
+    // them in that order, as a breadth-first walk does, lets the services
+    // reach each folder from the one that holds it, kept open since it was
+    // listed, instead of by its full path from the top. `sink` may add
+    // folders to `folders`. By default these build the full path and call
+    // the two above.
     virtual void enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard,
                                  std::uint32_t mask, const EntrySink &sink);
     virtual void enumerateFolderSubfolders(const FolderTable &folders, FolderId folder, const NameSink &sink);

@@ -41,7 +41,9 @@ struct Listing {
     FolderId folder = kNoFolder;
     UniqueFd fd;
     bool belowTemp = false;      // reached below the temporary folder
-    bool holdAfter = false;      // held open for its subfolders once listed
+    // Asked for by a walk: without "." and "..", and held open for its
+    // subfolders once listed.
+    bool walk = false;
     bool hasSubfolders = false;  // other than "." and ".."
     std::string entries;         // each name, a NUL, and its DT_ type
 
@@ -167,15 +169,18 @@ struct PosixOsServices::Impl {
         return root.openForReading(path);
     }
 
-    std::optional<Listing> read(const FolderTable &folders, FolderId folder)
+    std::optional<Listing> read(const FolderTable &folders, FolderId folder, bool walk)
     {
         Listing listing;
         listing.table = folders.identity();
         listing.folder = folder;
+        listing.walk = walk;
         listing.fd = open(folders, folder, listing.belowTemp);
         if (!listing.fd)
             return std::nullopt;
         reader.forEach(listing.fd, [&](std::string_view name, unsigned char type) {
+            if (walk && isDotOrDotDot(name))
+                return;
             listing.entries.append(name);
             listing.entries.push_back('\0');
             listing.entries.push_back(static_cast<char>(type));
@@ -186,18 +191,17 @@ struct PosixOsServices::Impl {
     // Done with a listing: its folder stays open when its subfolders come next.
     void finish(std::optional<Listing> listing)
     {
-        if (listing && listing->holdAfter && listing->hasSubfolders)
+        if (listing && listing->walk && listing->hasSubfolders)
             held.keep(listing->table, listing->folder, std::move(listing->fd), listing->belowTemp);
     }
 
-    void listSubfolders(const FolderTable &folders, FolderId folder, bool holdAfter, const NameSink &sink)
+    void listSubfolders(const FolderTable &folders, FolderId folder, bool walk, const NameSink &sink)
     {
         finish(std::exchange(lastListing, std::nullopt));
-        lastListing = read(folders, folder);
+        lastListing = read(folders, folder, walk);
         if (!lastListing)
             return;
         Listing &listing = *lastListing;
-        listing.holdAfter = holdAfter;
         listing.forEach([&](std::string_view name, unsigned char type) {
             bool isFolder = type == DT_DIR;
             if (type == DT_UNKNOWN) {
@@ -212,13 +216,13 @@ struct PosixOsServices::Impl {
         });
     }
 
-    void listEntries(const FolderTable &folders, FolderId folder, std::string_view wildcard, std::uint32_t mask,
-                     const EntrySink &sink)
+    void listEntries(const FolderTable &folders, FolderId folder, bool walk, std::string_view wildcard,
+                     std::uint32_t mask, const EntrySink &sink)
     {
         std::optional<Listing> listing = std::exchange(lastListing, std::nullopt);
-        if (!listing || listing->table != folders.identity() || listing->folder != folder) {
+        if (!listing || listing->table != folders.identity() || listing->folder != folder || listing->walk != walk) {
             finish(std::move(listing));
-            listing = read(folders, folder);
+            listing = read(folders, folder, walk);
         }
         if (!listing)
             return;
@@ -226,24 +230,13 @@ struct PosixOsServices::Impl {
         finish(std::move(listing));
     }
 
-    // Where the listed folder is mounted. A folder reached below the
-    // temporary folder is on its mount, or it would not have been opened.
-    std::optional<MountOf> mountOf(const Listing &listing) const
-    {
-        if (listing.belowTemp)
-            return MountOf(root.mountId(), root.device());
-        struct statx status {};
-        if (::statx(listing.fd.get(), "", AT_EMPTY_PATH, STATX_MNT_ID, &status) != 0)
-            return std::nullopt;
-        return MountOf(status);
-    }
-
     void sendEntries(const Listing &listing, std::string_view wildcard, std::uint32_t mask, const EntrySink &sink)
     {
         constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MNT_ID;
-        const std::optional<MountOf> folderMount = mountOf(listing);
-        if (!folderMount)
-            return;
+        // A folder reached below the temporary folder is on its mount, or it
+        // would not have been opened. Elsewhere mounts are not told apart.
+        const std::optional<MountOf> folderMount =
+            listing.belowTemp ? std::optional(MountOf(root.mountId(), root.device())) : std::nullopt;
         struct statx status {};
         const bool everyName = wildcard == "*" || wildcard == "*.*";
         listing.forEach([&](std::string_view name, unsigned char type) {
@@ -260,7 +253,7 @@ struct PosixOsServices::Impl {
                 return;
             // Another file system mounted on the entry: listed, but its bytes
             // are not the folder's.
-            const bool mountPoint = !MountOf(status).sameAs(*folderMount);
+            const bool mountPoint = folderMount && !MountOf(status).sameAs(*folderMount);
             sink(DirEntry{name, attributes, mountPoint ? 0 : sizeOf(entryStatus)});
         });
     }
@@ -272,7 +265,7 @@ PosixOsServices::~PosixOsServices() = default;
 void PosixOsServices::enumerate(std::string_view folder, std::string_view wildcard, std::uint32_t mask,
                                 const EntrySink &sink)
 {
-    d->listEntries(d->byPath, d->folderByPath(folder), wildcard, mask, sink);
+    d->listEntries(d->byPath, d->folderByPath(folder), false, wildcard, mask, sink);
 }
 
 void PosixOsServices::enumerateSubfolders(std::string_view folder, const NameSink &sink)
@@ -283,7 +276,7 @@ void PosixOsServices::enumerateSubfolders(std::string_view folder, const NameSin
 void PosixOsServices::enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard,
                                       std::uint32_t mask, const EntrySink &sink)
 {
-    d->listEntries(folders, folder, wildcard, mask, sink);
+    d->listEntries(folders, folder, true, wildcard, mask, sink);
 }
 
 void PosixOsServices::enumerateFolderSubfolders(const FolderTable &folders, FolderId folder, const NameSink &sink)
