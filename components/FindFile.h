@@ -99,7 +99,8 @@ public:
     void SetMonitor(WorkMonitor *monitor) { monitor_ = monitor; }
     // True when the latest Execute ended early on the monitor's stop.
     bool Stopped() const { return stopped_; }
-    // True once an OnNewPath handler asked for an abort; see Execute.
+    // True once an OnNewPath handler asked for an abort: every later Execute
+    // then finds nothing until a handler clears it.
     bool Aborted() const { return abort_; }
 
     // Folders the latest Execute walked, the top one included: one for each

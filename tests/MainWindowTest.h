@@ -43,6 +43,15 @@ public:
         PosixOsServices::enumerate(folder, wildcard, mask, sink);
     }
 
+    // The finder lists folders through this one.
+    void enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard, std::uint32_t mask,
+                         const EntrySink &sink) override
+    {
+        if (onEnumerate)
+            onEnumerate();
+        PosixOsServices::enumerateFolder(folders, folder, wildcard, mask, sink);
+    }
+
     std::vector<std::chrono::milliseconds> pauses;
     std::function<void()> onPause;
     std::function<void()> onEnumerate;
