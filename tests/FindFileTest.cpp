@@ -2,11 +2,11 @@
 // the entry order and each folder's contents are chosen, then on real folders.
 #include "components/FindFile.h"
 #include "platform/PosixOsServices.h"
-#include "tests/support/FakeOsServices.h"
-#include "tests/support/ScratchDir.h"
-#include "tests/platform/TempFolderFixture.h"
 #include "platform/DirHandle.h"
 #include "platform/UniqueFd.h"
+#include "tests/platform/TempFolderFixture.h"
+#include "tests/support/FakeOsServices.h"
+#include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -403,7 +403,8 @@ private:
     std::vector<std::string> chains_;
 };
 
-TFindFile &listEverything(TFindFile &finder, const std::string &folder)
+// One recursive run listing files and folders, as Scan's first pass does.
+void listEverything(TFindFile &finder, const std::string &folder)
 {
     TAttrOptions attributes = kDefaultAttributes;
     attributes.include(TAttrOption::ffDirectory);
@@ -411,7 +412,6 @@ TFindFile &listEverything(TFindFile &finder, const std::string &folder)
     finder.SetDirectory(folder);
     finder.SetRecurse(true);
     finder.Execute();
-    return finder;
 }
 
 TEST_F(DeepTree, ChainOfLongNamesGivesEveryPathWithOneSeparator)
