@@ -35,5 +35,6 @@ int runScan(const Args &args);
 int runClean(const Args &args);
 int runView(const Args &args);
 int runPicture(const Args &args);
+int runChain(const Args &args);
 
 }  // namespace belmarin::bench
