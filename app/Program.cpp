@@ -43,7 +43,7 @@ void applySettings(TForm1 &form, const MessageBoxRunner &runMessageBox)
 
 }  // namespace
 
-int runProgram(OsServices &os, MessageBoxRunner runMessageBox)
+int runProgram(OsServices &os, MessageBoxRunner runMessageBox, ServicesFactory makeServices)
 {
     // The title is also the caption of the missing-folder message.
     QApplication::setApplicationName(QStringLiteral("Belmarin"));
@@ -53,6 +53,7 @@ int runProgram(OsServices &os, MessageBoxRunner runMessageBox)
     if (!Form1.startedUp())
         return EXIT_FAILURE;
     applySettings(Form1, runMessageBox);
+    Form1.cleaner().setServicesFactory(std::move(makeServices));
     TAboutBox AboutBox;
     TForm2 Form2;
     Form1.setSecondaryWindows(&AboutBox, &Form2);

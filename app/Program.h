@@ -11,7 +11,8 @@ namespace belmarin {
 // file list window in that order, and runs the event loop until the main
 // window closes. Returns the process's exit status: non-zero when there is no
 // temporary folder, after the message has been shown through `runMessageBox`
-// (empty: the box's own exec()).
-int runProgram(OsServices &os, MessageBoxRunner runMessageBox = {});
+// (empty: the box's own exec()). `makeServices`, when given, lets Scan run
+// its two passes at once, each with services of its own.
+int runProgram(OsServices &os, MessageBoxRunner runMessageBox = {}, ServicesFactory makeServices = {});
 
 }  // namespace belmarin

@@ -10,5 +10,5 @@ int main(int argc, char *argv[])
     belmarin::provideRuntimeFolder();
     QApplication app(argc, argv);
     belmarin::PosixOsServices os;
-    return belmarin::runProgram(os);
+    return belmarin::runProgram(os, {}, [] { return std::make_unique<belmarin::PosixOsServices>(); });
 }

@@ -89,6 +89,8 @@ int runCommand(const Invocation &invocation)
     }
     const auto os = makeServices();
     TempCleaner cleaner(*os);
+    // Scan's two passes may then run at once, each with services of its own.
+    cleaner.setServicesFactory(makeServices);
     if (!cleaner.locateTempDir()) {
         const std::string named = invocation.tempDir.value_or(environmentValue("TMPDIR").value_or("the default"));
         complain("no usable temporary folder (" + named +

@@ -45,15 +45,6 @@ public:
             onPause();
     }
 
-    void enumerate(std::string_view folder, std::string_view wildcard, std::uint32_t mask,
-                   const EntrySink &sink) override
-    {
-        if (onEnumerate)
-            onEnumerate();
-        std::this_thread::sleep_for(slowness.load());
-        PosixOsServices::enumerate(folder, wildcard, mask, sink);
-    }
-
     // The finder lists folders through this one.
     void enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard, std::uint32_t mask,
                          const EntrySink &sink) override
