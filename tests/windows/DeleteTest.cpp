@@ -165,6 +165,20 @@ TEST_F(Delete, RemovesAFolderOnlyWhenItIsEmpty)
     EXPECT_TRUE(exists(in("full/inside")));
 }
 
+TEST_F(Delete, FolderHeldOpenIsInUseUntilItIsClosed)
+{
+    const std::string path = scratch.makeDir("tmp/working");
+    // As a program whose working folder it is holds it.
+    UniqueHandle holder = holdOpen(path, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_TRUE(holder);
+    EXPECT_FALSE(os.removeFolder(path));
+    EXPECT_EQ(os.whyKept(), KeepReason::inUse);
+    EXPECT_TRUE(exists(path));
+    holder.reset();
+    EXPECT_TRUE(os.removeFolder(path));
+    EXPECT_FALSE(exists(path));
+}
+
 TEST_F(Delete, PathsPastMaxPathWork)
 {
     std::string relative;
