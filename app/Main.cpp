@@ -3,11 +3,12 @@
 #include "app/Main.h"
 
 #include "app/About.h"
+#include "app/FileListModel.h"
 #include "app/SizeText.h"
 #include "app/Unit2.h"
 
 #include <QApplication>
-#include <QFile>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <QShowEvent>
 
 #include <chrono>
+#include <utility>
 
 namespace belmarin {
 
@@ -49,13 +51,23 @@ void setupMissingTempDirBox(QMessageBox &box)
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
 }
 
-// Paints what has been set so far before the long work starts. User input
-// stays queued: a click waiting here must not start a second command inside
-// this one.
-void paintPendingTexts(QWidget *window)
+// How often the count of entries is redrawn while a command runs.
+constexpr std::chrono::milliseconds kProgressInterval{250};
+
+bool isInput(QEvent::Type type)
 {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    window->repaint();
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString decimal(std::int64_t count)
@@ -75,8 +87,15 @@ TForm1::TForm1(OsServices &os, MessageBoxRunner runMessageBox, QWidget *parent)
     createFolderPanel();
     createButtons();
     orderTabs();
+    cleaner_.setMonitor(&monitor_);
+    progressTimer_.setInterval(kProgressInterval);
+    connect(&progressTimer_, &QTimer::timeout, this, &TForm1::showProgress);
+    for (QPushButton *button : {BitBtnScan, BitBtnView, BitBtnClean, BitBtnAbout, BitBtnClose})
+        button->installEventFilter(this);
     FormCreate(runMessageBox);
 }
+
+TForm1::~TForm1() { stopCommand(); }
 
 void TForm1::setSecondaryWindows(TAboutBox *aboutBox, TForm2 *form2)
 {
@@ -97,7 +116,7 @@ void TForm1::FormCreate(const MessageBoxRunner &runMessageBox)
             box.exec();
         return;
     }
-    setCaption(LabelTempDir, QFile::decodeName(cleaner_.TempDir().c_str()));
+    setCaption(LabelTempDir, displayPath(cleaner_.shownTempDir()));
 }
 
 void TForm1::showEvent(QShowEvent *event)
@@ -122,6 +141,7 @@ void TForm1::setCaption(QLabel *label, const QString &text)
 void TForm1::showWaiting(const QString &action)
 {
     PanelReport->hide();
+    waitingText_ = action;
     setCaption(LabelAction, action);
 }
 
@@ -134,27 +154,99 @@ void TForm1::showReportTexts(const QString &action, const QString &dirText, cons
     setCaption(LabelSpaceText, spaceText);
 }
 
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    stopCommand();
+    closed_ = true;
+    QWidget::closeEvent(event);
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    // Swallowed, not queued: a click made during a command must not act
+    // once the command is over.
+    if (commandRunning_ && isInput(event->type())) {
+        event->accept();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::runCommand(std::function<void()> work, Step counted)
+{
+    commandRunning_ = true;
+    monitor_.entries = 0;
+    monitor_.stop = false;
+    progressShown_ = false;
+    progressTimer_.start();
+    work_.start(std::move(work), [this, counted] {
+        progressTimer_.stop();
+        if (progressShown_)
+            showProgress();  // the final count, not one from a moment ago
+        (this->*counted)();
+    });
+}
+
+void TForm1::pauseThen(Step shown)
+{
+    work_.start([this] { os_.pause(kResultPause); },
+                [this, shown] {
+                    if (endCommand())
+                        (this->*shown)();
+                });
+}
+
+void TForm1::showProgress()
+{
+    progressShown_ = true;
+    setCaption(LabelAction, waitingText_ + QLatin1Char(' ') +
+                                groupedNumber(static_cast<std::int64_t>(monitor_.entries.load())));
+}
+
+bool TForm1::endCommand()
+{
+    // Input the window system has delivered but not yet handed out reaches
+    // the filter now, while the command still counts as running.
+    QCoreApplication::processEvents();
+    commandRunning_ = false;
+    return !closed_;
+}
+
+void TForm1::stopCommand()
+{
+    progressTimer_.stop();
+    if (!work_.running())
+        return;
+    monitor_.stop = true;
+    work_.waitAndDrop();
+    commandRunning_ = false;
+}
+
 void TForm1::BitBtnScanClick()
 {
     showWaiting(QStringLiteral("扫描中，请等待..."));
     BitBtnClean->setEnabled(false);
     BitBtnView->setEnabled(false);
     setCaption(LabelComment, QStringLiteral("文件夹是空的"));
-    paintPendingTexts(this);
+    runCommand([this] { found_ = cleaner_.scan(); }, &TForm1::scanCounted);
+}
 
-    const ScanReport found = cleaner_.scan();
-    setCaption(LabelTotalDir, decimal(found.TotalDir));
-    setCaption(LabelTotalFile, decimal(found.TotalFile));
-    setCaption(LabelTotalSpace, sizeText(found.TotalSpace));
+void TForm1::scanCounted()
+{
+    setCaption(LabelTotalDir, decimal(found_.TotalDir));
+    setCaption(LabelTotalFile, decimal(found_.TotalFile));
+    setCaption(LabelTotalSpace, sizeText(found_.TotalSpace));
+    pauseThen(&TForm1::scanShown);
+}
 
-    os_.pause(kResultPause);
-
+void TForm1::scanShown()
+{
     showReportTexts(QStringLiteral("扫描操作完成!"), QStringLiteral("子文件夹发现:"), QStringLiteral("文件发现:"),
                     QStringLiteral("被占空间:"));
     PanelReport->show();
-    if (found.TotalDir > 0)
+    if (found_.TotalDir > 0)
         BitBtnClean->setEnabled(true);
-    if (found.TotalFile > 0) {
+    if (found_.TotalFile > 0) {
         BitBtnClean->setEnabled(true);
         BitBtnView->setEnabled(true);
         setCaption(LabelComment, QStringLiteral("建议清除以回收上面的空间!"));
@@ -164,19 +256,23 @@ void TForm1::BitBtnScanClick()
 void TForm1::BitBtnCleanClick()
 {
     showWaiting(QStringLiteral("清除中,请等待..."));
-    paintPendingTexts(this);
+    runCommand([this] { removed_ = cleaner_.clean(); }, &TForm1::cleanCounted);
+}
 
-    const CleanReport removed = cleaner_.clean();
-    setCaption(LabelComment, removed.filesLeft > 0 ? QStringLiteral("警告,一些文件还在使用中,不能被删除!")
-                                                   : QStringLiteral("所有临时文件夹中的文件已被清除!"));
+void TForm1::cleanCounted()
+{
+    setCaption(LabelComment, removed_.filesLeft > 0 ? QStringLiteral("警告,一些文件还在使用中,不能被删除!")
+                                                    : QStringLiteral("所有临时文件夹中的文件已被清除!"));
+    pauseThen(&TForm1::cleanShown);
+}
 
-    os_.pause(kResultPause);
-
-    setCaption(LabelTotalDir, decimal(removed.dirsRemoved));
+void TForm1::cleanShown()
+{
+    setCaption(LabelTotalDir, decimal(removed_.dirsRemoved));
     showReportTexts(QStringLiteral("清除操作已完成!"), QStringLiteral("子文件夹被移除:"),
                     QStringLiteral("文件被清除:  "), QStringLiteral("空间被收回:  "));
-    setCaption(LabelTotalFile, decimal(removed.filesRemoved));
-    setCaption(LabelTotalSpace, sizeText(removed.bytesRecovered));
+    setCaption(LabelTotalFile, decimal(removed_.filesRemoved));
+    setCaption(LabelTotalSpace, sizeText(removed_.bytesRecovered));
     PanelReport->show();
     BitBtnClean->setEnabled(false);
 }

@@ -1,10 +1,13 @@
 // The main window: the temporary folder, the report panel and the five
-// buttons. The work behind Scan and Clean lives in TempCleaner; the handlers
-// here only show what it reports.
+// buttons. The work behind Scan and Clean lives in TempCleaner and runs off
+// the window's thread; the handlers here only show what it reports.
 #pragma once
 
+#include "app/BackgroundWork.h"
 #include "cleaner/TempCleaner.h"
+#include "components/WorkMonitor.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -30,17 +33,33 @@ public:
     // Looks for the temporary folder at once; when there is none it beeps and
     // shows the message, and startedUp() is false.
     explicit TForm1(OsServices &os, MessageBoxRunner runMessageBox = {}, QWidget *parent = nullptr);
+    // Stops a running command at its next entry and waits for it.
+    ~TForm1() override;
 
     bool startedUp() const { return startedUp_; }
+    // Lets the program give Clean the user's settings.
+    TempCleaner &cleaner() { return cleaner_; }
     void setSecondaryWindows(TAboutBox *aboutBox, TForm2 *form2);
+
+    // From a click on Scan or Clean until its report is shown. The buttons
+    // take no clicks and no keys meanwhile.
+    bool commandRunning() const { return commandRunning_; }
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Closing during a command stops it at the next entry, waits for it and
+    // lets the window close.
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate(const MessageBoxRunner &runMessageBox);
     void BitBtnScanClick();
+    void scanCounted();
+    void scanShown();
     void BitBtnCleanClick();
+    void cleanCounted();
+    void cleanShown();
     void BitBtnViewClick();
     void BitBtnAboutClick();
 
@@ -60,8 +79,29 @@ private:
     void showReportTexts(const QString &action, const QString &dirText, const QString &fileText,
                          const QString &spaceText);
 
+    // A command's course: its work off the window's thread, with the count of
+    // entries shown as it grows, then the pause with the results hidden. Each
+    // step calls the next on the window's thread.
+    using Step = void (TForm1::*)();
+    void runCommand(std::function<void()> work, Step counted);
+    void pauseThen(Step shown);
+    void showProgress();
+    // Drops the clicks and keys that came during the command, then lets
+    // the buttons take them again. False when the window closed meanwhile.
+    bool endCommand();
+    void stopCommand();
+
     OsServices &os_;
     TempCleaner cleaner_;
+    WorkMonitor monitor_;
+    ScanReport found_;
+    CleanReport removed_;
+    BackgroundWork work_;
+    QTimer progressTimer_;
+    QString waitingText_;
+    bool progressShown_ = false;
+    bool commandRunning_ = false;
+    bool closed_ = false;
     bool startedUp_ = false;
     bool centred_ = false;
     TAboutBox *AboutBox = nullptr;

@@ -2,13 +2,46 @@
 
 #include "app/About.h"
 #include "app/Unit2.h"
+#include "cleaner/Settings.h"
 
 #include <QApplication>
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <cstdlib>
 #include <utility>
 
 namespace belmarin {
+
+namespace {
+
+// Applies the settings file to Clean. Values that cannot be used are ignored
+// and, once the window is up, named in a message box.
+void applySettings(TForm1 &form, const MessageBoxRunner &runMessageBox)
+{
+    const LoadedSettings loaded = loadSettings();
+    CleanRules rules = form.cleaner().rules();
+    rules.minimumAge = loaded.settings.minimumAge;
+    rules.keep = loaded.settings.keep;
+    form.cleaner().setRules(std::move(rules));
+    if (loaded.problems.empty())
+        return;
+    QStringList lines{QStringLiteral("设置文件中有无法使用的设置，已被忽略：")};
+    for (const std::string &problem : loaded.problems)
+        lines << QString::fromStdString(problem);
+    QTimer::singleShot(0, &form, [&form, runMessageBox, text = lines.join(QLatin1Char('\n'))] {
+        QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), text, QMessageBox::Ok, &form);
+        box.setTextFormat(Qt::PlainText);
+        box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+        if (runMessageBox)
+            runMessageBox(box);
+        else
+            box.exec();
+    });
+}
+
+}  // namespace
 
 int runProgram(OsServices &os, MessageBoxRunner runMessageBox)
 {
@@ -16,9 +49,10 @@ int runProgram(OsServices &os, MessageBoxRunner runMessageBox)
     QApplication::setApplicationName(QStringLiteral("Belmarin"));
     // Lets the desktop match the windows to the installed entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.belmarin.Belmarin"));
-    TForm1 Form1(os, std::move(runMessageBox));
+    TForm1 Form1(os, runMessageBox);
     if (!Form1.startedUp())
         return EXIT_FAILURE;
+    applySettings(Form1, runMessageBox);
     TAboutBox AboutBox;
     TForm2 Form2;
     Form1.setSecondaryWindows(&AboutBox, &Form2);

@@ -21,11 +21,14 @@ inline QFont windowFont()
     return font;
 }
 
-// A label at `position` within `parent`, as wide and high as its text.
+// A label at `position` within `parent`, as wide and high as its text. Its
+// text is never read as markup: a folder may be named "<i>x".
 inline QLabel *addLabel(QWidget *parent, const QString &objectName, const QString &text,
                         QPoint position)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     label->setObjectName(objectName);
     label->move(position);
     label->adjustSize();

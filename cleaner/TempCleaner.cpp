@@ -1,16 +1,27 @@
 #include "cleaner/TempCleaner.h"
 
+#include "cleaner/KeepPatterns.h"
+
+#include <unordered_set>
+
 namespace belmarin {
 
 TempCleaner::TempCleaner(OsServices &os) : FindFile1(os), os_(os) {}
 
 bool TempCleaner::locateTempDir()
 {
-    TempDir_.clear();
-    TempDir_ = os_.tempPath();
-    if (!TempDir_.empty() && TempDir_.back() != kPathSeparator)
-        TempDir_ += kPathSeparator;
-    return !TempDir_.empty();
+    shownTempDir_ = os_.tempPath();
+    TempDir_ = shownTempDir_;
+    if (shownTempDir_.empty())
+        return false;
+    if (shownTempDir_.back() != kPathSeparator)
+        shownTempDir_ += kPathSeparator;
+    // "dir//" would make "dir//sub", whose empty name the services refuse.
+    // Inner parts stay as given: the services know the folder by that text.
+    while (!TempDir_.empty() && TempDir_.back() == kPathSeparator)
+        TempDir_.pop_back();
+    TempDir_ += kPathSeparator;
+    return true;
 }
 
 void TempCleaner::setMonitor(WorkMonitor *monitor)
@@ -76,12 +87,24 @@ CleanReport TempCleaner::clean()
         countWhatIsLeft(report);
         return report;
     }
+    const KeepPatterns keepPatterns(rules_.keep);
+    // The folder pass meets the kept files again; each is reported once.
+    std::unordered_set<std::string> keptByPattern;
+    const auto keptByRule = [&](std::string_view path) {
+        if (keepPatterns.empty() || !keepPatterns.keeps(pathBelowTempDir(path)))
+            return false;
+        if (keptByPattern.emplace(path).second)
+            report.kept.push_back({std::string(path), KeepReason::rule});
+        return true;
+    };
     // Nothing runs the finder during this loop, so the scanned list stands still.
     for (std::string_view path : FindFile1.Files()) {
         if (stopRequested()) {
             report.stopped = true;
             break;
         }
+        if (keptByRule(path))
+            continue;
         auto removed = os_.deleteFile(path);
         if (!removed) {
             os_.resetAttributes(path);
@@ -107,6 +130,8 @@ CleanReport TempCleaner::clean()
         listEverything();
         const TStringList &left = FindFile1.Files();
         for (std::size_t i = left.Count(); i-- > 0 && !stopRequested();) {
+            if (keptByRule(left[i]))
+                continue;
             if (os_.removeFolder(left[i]))
                 ++report.dirsRemoved;
             else if (const KeepReason why = os_.whyKept(); why != KeepReason::none)
@@ -116,6 +141,16 @@ CleanReport TempCleaner::clean()
     }
     countWhatIsLeft(report);
     return report;
+}
+
+std::string_view TempCleaner::pathBelowTempDir(std::string_view path) const
+{
+    if (!path.starts_with(TempDir_))
+        return {};
+    path.remove_prefix(TempDir_.size());
+    while (!path.empty() && path.front() == kPathSeparator)
+        path.remove_prefix(1);
+    return path;
 }
 
 void TempCleaner::countWhatIsLeft(CleanReport &report)

@@ -43,16 +43,23 @@ struct CleanRules {
     std::chrono::seconds minimumAge{0};
     // Every check is made and reported, but nothing is deleted.
     bool dryRun = false;
+    // Patterns on the path below the temporary folder (KeepPatterns.h):
+    // matching files, and folders with all they hold, are kept.
+    std::vector<std::string> keep;
 };
 
 class TempCleaner {
 public:
     explicit TempCleaner(OsServices &os);
 
-    // Asks the services for the temporary folder and keeps it with one
-    // separator at the end. False when there is none.
+    // Asks the services for the temporary folder. False when there is none.
     bool locateTempDir();
+    // The folder the finder and the services work in: trailing separators
+    // cut to exactly one, so that every path below it is joined with one.
     const std::string &TempDir() const { return TempDir_; }
+    // The folder as the environment names it, for showing: with a separator
+    // added when it has none, otherwise untouched.
+    const std::string &shownTempDir() const { return shownTempDir_; }
 
     // The two finder passes of Scan and the counts they give. Leaves the
     // files found in FindFile1.Files().
@@ -77,6 +84,8 @@ public:
 private:
     void listEverything();
     void listFilesOnly();
+    // The part of `path` below the temporary folder; empty outside it.
+    std::string_view pathBelowTempDir(std::string_view path) const;
     // The two counting passes that end a clean.
     void countWhatIsLeft(CleanReport &report);
 
@@ -86,6 +95,7 @@ private:
     WorkMonitor *monitor_ = nullptr;
     CleanRules rules_;
     std::string TempDir_;
+    std::string shownTempDir_;
     ScanReport scan_;
     std::int64_t EntryCount = 0;
     std::int64_t FileEntryCount = 0;

@@ -1,5 +1,8 @@
 #include "platform/EntryAttributes.h"
 
+#include <fcntl.h>
+#include <sys/sysmacros.h>
+
 namespace belmarin {
 
 std::uint32_t attributesOf(std::string_view name, const struct stat &status)
@@ -43,6 +46,32 @@ bool maskLetsThrough(std::uint32_t attributes, std::uint32_t mask)
 {
     constexpr std::uint32_t excluding = faHidden | faSystem | faVolumeId | faDirectory;
     return (attributes & excluding & ~mask) == 0;
+}
+
+std::optional<EntryStatus> lookUp(int folder, const char *name)
+{
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name == '\0' ? AT_EMPTY_PATH : 0);
+    struct statx found {};
+    if (::statx(folder, name, flags, STATX_BASIC_STATS | STATX_MNT_ID, &found) != 0)
+        return std::nullopt;
+    EntryStatus entry;
+    struct stat &status = entry.status;
+    status.st_dev = makedev(found.stx_dev_major, found.stx_dev_minor);
+    status.st_rdev = makedev(found.stx_rdev_major, found.stx_rdev_minor);
+    status.st_ino = found.stx_ino;
+    status.st_mode = found.stx_mode;
+    status.st_nlink = found.stx_nlink;
+    status.st_uid = found.stx_uid;
+    status.st_gid = found.stx_gid;
+    status.st_size = static_cast<off_t>(found.stx_size);
+    status.st_blksize = found.stx_blksize;
+    status.st_blocks = static_cast<blkcnt_t>(found.stx_blocks);
+    status.st_atim = {found.stx_atime.tv_sec, found.stx_atime.tv_nsec};
+    status.st_mtim = {found.stx_mtime.tv_sec, found.stx_mtime.tv_nsec};
+    status.st_ctim = {found.stx_ctime.tv_sec, found.stx_ctime.tv_nsec};
+    if (found.stx_mask & STATX_MNT_ID)
+        entry.mountId = found.stx_mnt_id;
+    return entry;
 }
 
 }  // namespace belmarin

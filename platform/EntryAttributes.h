@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace belmarin {
@@ -20,5 +21,16 @@ std::uint64_t sizeOf(const struct stat &status);
 // The folder enumeration's filter: hidden, system, volume and directory
 // entries need their bit in `mask`; the other bits never keep an entry out.
 bool maskLetsThrough(std::uint32_t attributes, std::uint32_t mask);
+
+// An entry's status, not following a link, and the mount it lies on.
+struct EntryStatus {
+    struct stat status {};
+    std::optional<std::uint64_t> mountId;  // where the kernel tells it
+};
+
+// Looks `name` up in `folder` in one call, without following a link or
+// triggering an automount; an empty name looks up `folder` itself. Nothing,
+// with errno set, when it cannot.
+std::optional<EntryStatus> lookUp(int folder, const char *name);
 
 }  // namespace belmarin

@@ -93,8 +93,10 @@ public:
     virtual bool prepareDeletes(const DeleteRules &rules = {}) = 0;
 
     // Deletes one file below the temporary folder and tells how many bytes it
-    // freed. Fails (no value) for a folder, a read-only file, a file in use,
-    // and any path outside the temporary folder.
+    // freed: none while another link keeps the data. Fails (no value) for a
+    // folder, a file kept for a reason whyKept() gives, a read-only file where
+    // the platform needs write permission to delete it, and any path outside
+    // the temporary folder.
     virtual std::optional<std::uint64_t> deleteFile(std::string_view path) = 0;
 
     // Why the latest deleteFile() or removeFolder() left its entry;
@@ -102,7 +104,9 @@ public:
     virtual KeepReason whyKept() const = 0;
 
     // Gives the owner write permission back, so that a second delete of a
-    // read-only file succeeds.
+    // read-only file succeeds, where the platform needs that; never to an
+    // entry that is kept. Where deleting needs no write permission on the
+    // file (POSIX), changes nothing.
     virtual bool resetAttributes(std::string_view path) = 0;
 
     // Removes a folder below the temporary folder when it is empty; a file or

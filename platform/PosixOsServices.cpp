@@ -1,6 +1,7 @@
 #include "platform/PosixOsServices.h"
 
 #include "platform/EntryAttributes.h"
+#include "platform/FileLease.h"
 #include "platform/FolderReader.h"
 #include "platform/InUseFiles.h"
 #include "platform/TempRoot.h"
@@ -10,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -19,18 +22,25 @@ namespace belmarin {
 
 namespace {
 
-// A sticky folder is shared: what others keep there is theirs, even where we
-// could remove it (as root, or as the owner of the folder).
-bool mayChange(const struct stat &folder, const struct stat &entry)
+// How old a picture of what is in use may be when an entry is judged: a
+// clean of many files takes longer than that, and a file opened meanwhile
+// must not be taken for free.
+constexpr std::chrono::seconds kPictureLifetime{1};
+
+// Changed or read more recently than `age` ago, or dated in the future.
+bool youngerThan(const struct stat &status, std::chrono::seconds age)
 {
-    return (folder.st_mode & S_ISVTX) == 0 || entry.st_uid == ::geteuid();
+    if (age.count() <= 0)
+        return false;
+    const auto newest = std::max(status.st_mtim.tv_sec, status.st_atim.tv_sec);
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch()).count();
+    return newest > now || now - newest < age.count();
 }
 
-// The located entry's status, not following a link.
-bool statusOf(const TempRoot::Entry &entry, struct stat &status)
-{
-    return ::fstatat(entry.parent, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
-}
+// The bytes a delete of a file with this status frees: none while another
+// link keeps its data.
+std::uint64_t bytesFreed(const struct stat &status) { return status.st_nlink == 1 ? sizeOf(status) : 0; }
 
 // The entries of one folder as read at one time, and the folder held open to
 // look them up in.
@@ -83,6 +93,24 @@ struct PosixOsServices::Impl {
     std::optional<Listing> lastListing;
 
     InUseFiles takePicture() const { return InUseFiles::takePicture(root.path(), sources); }
+
+    // The latest picture, taken again when it is too old to trust.
+    const InUseFiles &freshPicture()
+    {
+        if (!inUse || std::chrono::steady_clock::now() - inUse->takenAt() > kPictureLifetime)
+            inUse = takePicture();
+        return *inUse;
+    }
+
+    // Why the entry looked up as `found` must stay, before any change to it,
+    // in the order: another mount, another user's, what is in use.
+    KeepReason judge(const TempRoot::Entry &entry, std::string_view path, const EntryStatus &found);
+
+    // Only the running user's own entries are changed, root included: what
+    // other users keep in a shared folder is theirs, even where we could
+    // remove it.
+    bool ownedByUser(const struct stat &status) const { return status.st_uid == user; }
+    const uid_t user = ::geteuid();
 
     std::optional<Listing> read(std::string_view folder)
     {
@@ -145,6 +173,19 @@ void PosixOsServices::enumerateSubfolders(std::string_view folder, const NameSin
     });
 }
 
+KeepReason PosixOsServices::Impl::judge(const TempRoot::Entry &entry, std::string_view path, const EntryStatus &found)
+{
+    if (!root.onFolderMount(found))
+        return KeepReason::mountPoint;
+    if (!ownedByUser(found.status))
+        return KeepReason::notOwned;
+    const InUseFiles &picture = freshPicture();
+    if (!picture.complete())
+        return KeepReason::unknownUse;
+    const EntryFacts facts{entry.parent, entry.name, root.relativePath(path), found.status};
+    return S_ISDIR(found.status.st_mode) ? picture.judgeFolder(facts) : picture.judgeFile(facts);
+}
+
 bool PosixOsServices::prepareDeletes(const DeleteRules &rules)
 {
     d->lastListing.reset();
@@ -161,82 +202,77 @@ std::optional<std::uint64_t> PosixOsServices::deleteFile(std::string_view path)
     d->lastListing.reset();
     d->kept = KeepReason::none;
     const auto entry = d->root.locate(path);
-    struct stat status {};
-    if (!entry || !statusOf(*entry, status))
+    const auto found = entry ? lookUp(entry->parent, entry->name.c_str()) : std::nullopt;
+    if (!found)
         return std::nullopt;
-    if (!mayChange(entry->parentStatus, status)) {
-        d->kept = KeepReason::notOwned;
-        return std::nullopt;
-    }
-    // A real clean resets a read-only file and deletes it on the second try.
-    const bool readOnly = (attributesOf(entry->name, status) & faReadOnly) && !d->rules.dryRun;
-    if (S_ISDIR(status.st_mode) || readOnly) {
+    const struct stat &status = found->status;
+    if (S_ISDIR(status.st_mode) && d->root.onFolderMount(*found)) {
         d->kept = KeepReason::refused;
         return std::nullopt;
     }
-    if (!d->inUse)
-        d->inUse = d->takePicture();
-    const EntryFacts facts{entry->parent, entry->name, d->root.relativePath(path), status};
-    if (!d->inUse->complete())
-        d->kept = KeepReason::unknownUse;
-    else
-        d->kept = d->inUse->judgeFile(facts);
+    d->kept = d->judge(*entry, path, *found);
+    if (d->kept == KeepReason::none && youngerThan(status, d->rules.minimumAge))
+        d->kept = KeepReason::tooYoung;
     if (d->kept != KeepReason::none)
         return std::nullopt;
+    // The kernel also sees holders the picture cannot (another user's
+    // processes, ones that hide their descriptors) and makes others' opens
+    // wait until the unlink is done. Where it cannot tell, the picture decides.
+    std::optional<FileLease> lease;
+    if (S_ISREG(status.st_mode)) {
+        lease.emplace(entry->parent, entry->name.c_str(), status);
+        if (lease->state() == FileLease::State::inUse)
+            d->kept = KeepReason::inUse;
+        if (lease->state() == FileLease::State::inUse || lease->state() == FileLease::State::gone)
+            return std::nullopt;
+    }
     if (d->rules.dryRun)
-        return sizeOf(status);
-    // Another user could put a different entry under this name meanwhile; in a
-    // sticky folder only under a name of their own, which is theirs to lose.
+        return bytesFreed(status);
+    // The lease, if any, is held until after the unlink. Someone who may write
+    // this folder could still put another entry under the name meanwhile; in
+    // a sticky folder only under a name of their own, which is theirs to lose.
     if (::unlinkat(entry->parent, entry->name.c_str(), 0) != 0) {
         d->kept = errno == ENOENT ? KeepReason::none : KeepReason::refused;
         return std::nullopt;
     }
-    return sizeOf(status);
+    return bytesFreed(status);
 }
 
 bool PosixOsServices::resetAttributes(std::string_view path)
 {
+    // Nothing to change: unlinking needs no write permission on the file
+    // itself, so deleteFile() takes a read-only file as it is, and an entry
+    // it keeps keeps its mode. True when the entry is one of the user's own,
+    // on the folder's mount, that deleteFile() may judge.
     d->lastListing.reset();
-    if (d->rules.dryRun)
-        return false;
     const auto entry = d->root.locate(path);
-    if (!entry)
-        return false;
-    // Held open so that the permission change lands on the entry looked at,
-    // not on whatever a link put in its place would lead to.
-    const UniqueFd target(::openat(entry->parent, entry->name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    struct stat status {};
-    if (!target || ::fstat(target.get(), &status) != 0)
-        return false;
-    if (S_ISLNK(status.st_mode) || !mayChange(entry->parentStatus, status))
-        return false;
-    if (status.st_mode & S_IWUSR)
-        return true;
-    const std::string handle = "/proc/self/fd/" + std::to_string(target.get());
-    return ::chmod(handle.c_str(), (status.st_mode & 07777) | S_IWUSR) == 0;
+    const auto found = entry ? lookUp(entry->parent, entry->name.c_str()) : std::nullopt;
+    return found && !S_ISLNK(found->status.st_mode) && d->root.onFolderMount(*found) && d->ownedByUser(found->status);
 }
 
 bool PosixOsServices::removeFolder(std::string_view path)
 {
     d->lastListing.reset();
     d->kept = KeepReason::none;
-    if (d->rules.dryRun)
-        return false;
     const auto entry = d->root.locate(path);
-    if (!entry)
+    const auto found = entry ? lookUp(entry->parent, entry->name.c_str()) : std::nullopt;
+    // A file, a link or nothing at all is left as it is.
+    if (!found || !S_ISDIR(found->status.st_mode))
         return false;
-    // Only a shared folder needs the owner looked up first; elsewhere the
-    // call itself refuses anything but an empty folder.
-    struct stat status {};
-    if ((entry->parentStatus.st_mode & S_ISVTX) &&
-        (!statusOf(*entry, status) || !S_ISDIR(status.st_mode) || !mayChange(entry->parentStatus, status)))
+    d->kept = d->judge(*entry, path, *found);
+    if (d->kept != KeepReason::none || d->rules.dryRun)
         return false;
     // Removes only an empty folder, and never through a link.
-    if (::unlinkat(entry->parent, entry->name.c_str(), AT_REMOVEDIR) != 0)
-        return false;
-    // It may be the folder kept for the next change.
-    d->root.forgetFolder();
-    return true;
+    if (::unlinkat(entry->parent, entry->name.c_str(), AT_REMOVEDIR) == 0) {
+        // It may be the folder kept for the next change.
+        d->root.forgetFolder();
+        return true;
+    }
+    if (errno == EBUSY)
+        d->kept = KeepReason::mountPoint;
+    else if (errno != ENOENT && errno != ENOTEMPTY && errno != EEXIST)
+        d->kept = KeepReason::refused;
+    return false;
 }
 
 std::string PosixOsServices::tempPath() { return d->root.path(); }

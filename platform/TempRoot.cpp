@@ -1,13 +1,15 @@
 #include "platform/TempRoot.h"
 
+#include "platform/FolderChecks.h"
+
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 #include <cstdio>
 #include <vector>
@@ -57,11 +59,9 @@ bool onlyPlainNames(std::string_view relative)
 // or a path longer than one call may take.
 UniqueFd openBeneath(int base, std::string_view relative, int flags)
 {
-    std::string path(relative);
-    while (!path.empty() && path.back() == '/')
-        path.pop_back();
-    if (path.empty())
-        path = ".";
+    while (!relative.empty() && relative.back() == '/')
+        relative.remove_suffix(1);
+    const std::string path = relative.empty() ? std::string(".") : std::string(relative);
     open_how how{};
     how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
@@ -81,28 +81,13 @@ std::string configuredTempFolder(const char *tmpdir)
 
 TempRoot::TempRoot(std::string configured)
 {
-    // A relative path would follow the working folder around.
-    if (configured.empty() || configured.front() != '/')
+    UniqueFd root = openUsableTempFolder(configured);
+    const auto status = root ? lookUp(root.get(), "") : std::nullopt;
+    if (!status)
         return;
-    if (::faccessat(AT_FDCWD, configured.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0)
-        return;
-    // The folder itself may be a link (a system may point its temporary
-    // folder elsewhere); nothing below it is followed.
-    UniqueFd root(::open(configured.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!root)
-        return;
-    struct statx status {};
-    if (::statx(root.get(), "", AT_EMPTY_PATH, STATX_MNT_ID, &status) != 0)
-        return;
-    if (status.stx_mask & STATX_MNT_ID)
-        mountId_ = status.stx_mnt_id;
-    device_ = makedev(status.stx_dev_major, status.stx_dev_minor);
-
-    // Emptying "/" would empty the machine, whatever name leads there.
-    struct stat systemRoot {};
-    if (::fstat(root.get(), &rootStatus_) != 0 || ::stat("/", &systemRoot) != 0 ||
-        (rootStatus_.st_dev == systemRoot.st_dev && rootStatus_.st_ino == systemRoot.st_ino))
-        return;
+    mountId_ = status->mountId;
+    device_ = status->status.st_dev;
+    inode_ = status->status.st_ino;
     path_ = std::move(configured);
     prefix_ = path_;
     while (!prefix_.empty() && prefix_.back() == '/')
@@ -125,14 +110,17 @@ std::optional<std::string_view> TempRoot::relativePart(std::string_view path) co
 
 bool TempRoot::onRootMount(int fd) const
 {
-    struct statx status {};
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &status) != 0)
-        return false;
+    const auto status = lookUp(fd, "");
+    return status && onFolderMount(*status);
+}
+
+bool TempRoot::onFolderMount(const EntryStatus &entry) const
+{
     // Bind mounts share the device; the mount id tells them apart where the
     // kernel gives it.
-    if (mountId_ && (status.stx_mask & STATX_MNT_ID))
-        return status.stx_mnt_id == *mountId_;
-    return makedev(status.stx_dev_major, status.stx_dev_minor) == device_;
+    if (mountId_ && entry.mountId)
+        return *entry.mountId == *mountId_;
+    return entry.status.st_dev == device_;
 }
 
 UniqueFd TempRoot::walk(std::string_view relative, int flags) const
@@ -169,23 +157,39 @@ std::optional<TempRoot::Entry> TempRoot::locate(std::string_view path)
     if (name.empty() || name == "." || name == "..")
         return std::nullopt;
     if (folderPart.empty())
-        return Entry{root_.get(), rootStatus_, std::string(name)};
-
-    if (!walked_ || folderPart != walkedFolder_) {
+        return Entry{root_.get(), std::string(name)};
+    if (!walked_ || folderPart != walkedFolder_ || !walkedFolderInPlace()) {
         forgetFolder();
         UniqueFd folder = walk(folderPart, O_PATH | O_DIRECTORY);
-        if (!folder || ::fstat(folder.get(), &walkedStatus_) != 0)
+        if (!folder)
             return std::nullopt;
         walked_ = std::move(folder);
         walkedFolder_ = folderPart;
+        walkedUp_ = "..";
+        for (const char c : folderPart)
+            if (c == '/')
+                walkedUp_ += "/..";
     }
-    return Entry{walked_.get(), walkedStatus_, std::string(name)};
+    return Entry{walked_.get(), std::string(name)};
+}
+
+bool TempRoot::walkedFolderInPlace() const
+{
+    // A folder has one parent, so the one at its depth above it is the
+    // temporary folder only while it lies there. One lookup instead of a walk;
+    // ".." is never a link.
+    struct stat above {};
+    if (walkedUp_.size() >= PATH_MAX)
+        return false;
+    return ::fstatat(walked_.get(), walkedUp_.c_str(), &above, AT_SYMLINK_NOFOLLOW) == 0 &&
+           above.st_dev == device_ && above.st_ino == inode_;
 }
 
 void TempRoot::forgetFolder()
 {
     walked_.reset();
     walkedFolder_.clear();
+    walkedUp_.clear();
 }
 
 UniqueFd TempRoot::openForReading(std::string_view path) const

@@ -5,6 +5,7 @@
 // folder, never following a link and never entering another mount.
 #pragma once
 
+#include "platform/EntryAttributes.h"
 #include "platform/UniqueFd.h"
 
 #include <sys/stat.h>
@@ -24,8 +25,8 @@ std::string configuredTempFolder(const char *tmpdir);
 
 class TempRoot {
 public:
-    // Takes `configured` when it is an absolute path to a folder that can be
-    // read, searched and written; otherwise there is no usable folder.
+    // Takes `configured` when openUsableTempFolder() accepts it; otherwise
+    // there is no usable folder.
     explicit TempRoot(std::string configured);
 
     // The folder as configured, or empty when it is not usable.
@@ -34,7 +35,6 @@ public:
     // An entry below the folder: the folder that holds it, and its name there.
     struct Entry {
         int parent;  // opened with O_PATH; valid until the next locate()
-        const struct stat &parentStatus;  // as it was when the folder was reached
         std::string name;
     };
 
@@ -44,9 +44,15 @@ public:
     std::optional<Entry> locate(std::string_view path);
 
     // The folder last walked to is kept for the next entry in it, as a clean
-    // deletes folder by folder. Forgetting it makes the next locate() walk
-    // from the top again, seeing any folder renamed or replaced meanwhile.
+    // deletes folder by folder, for as long as it still lies inside the
+    // temporary folder at the depth its path says. Forgetting it makes the
+    // next locate() walk from the top again, seeing any folder renamed or
+    // replaced meanwhile.
     void forgetFolder();
+
+    // True when the entry lies on the folder's own mount: anything else is a
+    // mount point, another file system, whatever lies below it.
+    bool onFolderMount(const EntryStatus &entry) const;
 
     // The part of `path` below the folder, without a leading separator; empty
     // when `path` is not below it.
@@ -65,17 +71,20 @@ private:
     // Parts of `path` after the folder, or nothing when it is not below it.
     std::optional<std::string_view> relativePart(std::string_view path) const;
     bool onRootMount(int fd) const;
+    // True when the kept folder was not moved out of the temporary folder
+    // (or higher or deeper in it) since it was walked to.
+    bool walkedFolderInPlace() const;
 
     std::string path_;
     std::string prefix_;  // path_ with exactly one separator at the end
     UniqueFd root_;
-    struct stat rootStatus_ {};
-    std::optional<unsigned long long> mountId_;
+    std::optional<std::uint64_t> mountId_;
     dev_t device_ = 0;
+    ino_t inode_ = 0;
 
     std::string walkedFolder_;  // walked_'s path below the folder
+    std::string walkedUp_;      // "../.." as many times as walkedFolder_ has names
     UniqueFd walked_;
-    struct stat walkedStatus_ {};
 };
 
 }  // namespace belmarin

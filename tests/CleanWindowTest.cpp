@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 
 namespace belmarin::test {
 namespace {
@@ -92,7 +93,7 @@ TEST_P(CleanWindowTest, RemovesWhatItCanAndReportsIt)
 
     click("BitBtnClean");
 
-    EXPECT_EQ(os().pauses, std::vector({1000ms, 1000ms}));
+    EXPECT_EQ(os().pauses(), std::vector({1000ms, 1000ms}));
     EXPECT_TRUE(reportShown());
     EXPECT_EQ(text("LabelAction"), "清除操作已完成!");
     EXPECT_EQ(text("LabelDirText"), "子文件夹被移除:");
@@ -196,14 +197,15 @@ TEST_F(MainWindowTest, CleanShowsWaitingThenPausesBeforeTheCounts)
     tree.file("free", 4);
     click("BitBtnScan");
     ASSERT_EQ(text("LabelTotalFile"), "2");
-    bool checked = false;
+    std::atomic<bool> checked = false;
     os().onPause = [&] {
-        checked = true;
-        EXPECT_EQ(text("LabelAction"), "清除中,请等待...");
-        EXPECT_FALSE(reportShown());
-        EXPECT_EQ(text("LabelComment"), "警告,一些文件还在使用中,不能被删除!");
-        EXPECT_EQ(text("LabelTotalFile"), "2");
-        EXPECT_EQ(text("LabelTotalSpace"), "5 字节");
+        checked = runOnWindowThread([&] {
+            EXPECT_EQ(text("LabelAction"), "清除中,请等待...");
+            EXPECT_FALSE(reportShown());
+            EXPECT_EQ(text("LabelComment"), "警告,一些文件还在使用中,不能被删除!");
+            EXPECT_EQ(text("LabelTotalFile"), "2");
+            EXPECT_EQ(text("LabelTotalSpace"), "5 字节");
+        });
     };
     click("BitBtnClean");
     EXPECT_TRUE(checked);
@@ -222,6 +224,42 @@ TEST_F(MainWindowTest, ScanAfterCleanEnablesCleanAgain)
     EXPECT_TRUE(enabled("BitBtnClean"));
     EXPECT_EQ(text("LabelAction"), "扫描操作完成!");
     EXPECT_EQ(text("LabelTotalFile"), "1");
+}
+
+// However the environment spells the folder, Scan and Clean see the same
+// tree, and the folder is shown as spelled.
+TEST(TempFolderSpelling, ExtraSeparatorsAndDotsChangeNothing)
+{
+    const char *const spellings[] = {"temp", "temp/", "temp//", "temp///", "temp/./", "./temp"};
+    for (const char *spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        ScratchDir scratch;
+        TempTree tree{scratch};
+        for (const char *folder : {"a/b/c", "d/e", "f", "g"})
+            tree.dir(folder);
+        tree.file("x", 1);
+        tree.file("a/y", 1);
+        tree.file("a/b/z", 50);
+        tree.file("d/e/w", 50);
+        const std::string configured = scratch / spelling;
+        ScopedTmpdir tmpdir(configured);
+        RecordingServices os;
+        TForm1 form(os);
+        auto text = [&form](const char *name) { return form.findChild<QLabel *>(QLatin1String(name))->text(); };
+
+        EXPECT_EQ(text("LabelTempDir").toStdString(), configured.back() == '/' ? configured : configured + "/");
+        clickAndWait(form, "BitBtnScan");
+        EXPECT_EQ(text("LabelTotalDir"), "7");
+        EXPECT_EQ(text("LabelTotalFile"), "4");
+        EXPECT_EQ(text("LabelTotalSpace"), "102 字节");
+
+        clickAndWait(form, "BitBtnClean");
+        EXPECT_EQ(text("LabelTotalDir"), "7");
+        EXPECT_EQ(text("LabelTotalFile"), "4");
+        EXPECT_EQ(text("LabelTotalSpace"), "102 字节");
+        EXPECT_EQ(text("LabelComment"), "所有临时文件夹中的文件已被清除!");
+        EXPECT_TRUE(std::filesystem::is_empty(tree.path()));
+    }
 }
 
 }  // namespace

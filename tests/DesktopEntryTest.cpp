@@ -1,6 +1,7 @@
 // The desktop entry as it stands in the source tree.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -14,8 +15,15 @@ TEST(DesktopEntry, PassesTheValidator)
 {
     if (std::system("command -v desktop-file-validate >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "desktop-file-validate is not installed";
-    const std::string command = "desktop-file-validate '" + kEntry.string() + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    // Not a word: hints and warnings count as much as errors.
+    const std::string command = "desktop-file-validate '" + kEntry.string() + "' 2>&1";
+    std::string said;
+    FILE *validator = ::popen(command.c_str(), "r");
+    ASSERT_NE(validator, nullptr);
+    for (int c; (c = std::fgetc(validator)) != EOF;)
+        said += static_cast<char>(c);
+    EXPECT_EQ(::pclose(validator), 0) << command;
+    EXPECT_EQ(said, "") << command;
 }
 
 }  // namespace

@@ -3,13 +3,20 @@
 #include "tests/MainWindowTest.h"
 
 #include "app/Program.h"
+#include "app/RuntimeFolder.h"
 
 #include <QFrame>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
 
 namespace belmarin::test {
 namespace {
@@ -262,7 +269,7 @@ TEST(MainWindowStartUp, WithoutATemporaryFolderTheMessageEndsTheProgram)
     EXPECT_EQ(icon, QMessageBox::NoIcon);
     EXPECT_EQ(buttons, QStringList{"OK"});
     EXPECT_EQ(watcher.mainWindowsShown, 0);
-    EXPECT_TRUE(os.pauses.empty());
+    EXPECT_TRUE(os.pauses().empty());
 }
 
 // Close button, its Alt+C and the close box all end the program normally.
@@ -308,6 +315,118 @@ TEST(MainWindowProgram, ClosingTheMainWindowEndsTheProgramWithStatusZero)
         hiddenWindows.sort();
         EXPECT_EQ(hiddenWindows, QStringList({"AboutBox", "Form2"}));
     }
+}
+
+// Sets or removes one environment variable for the life of the object.
+class ScopedVariable {
+public:
+    ScopedVariable(const char *name, const char *value) : name_(name)
+    {
+        if (const char *old = std::getenv(name))
+            old_ = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable &) = delete;
+    ScopedVariable &operator=(const ScopedVariable &) = delete;
+
+private:
+    const char *name_;
+    std::optional<std::string> old_;
+};
+
+mode_t modeOf(const std::string &path)
+{
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 ? status.st_mode : 0;
+}
+
+TEST(RuntimeFolder, TheUsersRunFolderElseAPrivateOneInTheCache)
+{
+    const uid_t me = ::getuid();
+    const std::string mine = std::to_string(me);
+    struct Case {
+        const char *name;
+        std::function<void(const ScratchDir &)> layOut;
+        const char *chosen;  // below the scratch folder; empty: none
+    };
+    const Case cases[] = {
+        {"OwnRunFolder", [&](const ScratchDir &s) { s.makeDir("run/" + mine); }, nullptr},
+        {"NoRunFolder", [](const ScratchDir &) {}, "cache/belmarin/runtime"},
+        {"RunFolderIsALink",
+         [&](const ScratchDir &s) {
+             s.makeDir("run");
+             ::symlink(s.makeDir("elsewhere").c_str(), (s / ("run/" + mine)).c_str());
+         },
+         "cache/belmarin/runtime"},
+        {"CacheFolderOpenToAll",
+         [](const ScratchDir &s) { ::chmod(s.makeDir("cache/belmarin/runtime").c_str(), 0755); },
+         "cache/belmarin/runtime"},
+        {"CacheFolderIsALink",
+         [](const ScratchDir &s) {
+             s.makeDir("cache/belmarin");
+             ::symlink(s.makeDir("elsewhere").c_str(), (s / "cache/belmarin/runtime").c_str());
+         },
+         ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir scratch;
+        c.layOut(scratch);
+        const std::string chosen = chooseRuntimeFolder(me, scratch / "run", scratch / "cache");
+        const std::string expected = !c.chosen ? scratch / ("run/" + mine) : *c.chosen ? scratch / c.chosen : "";
+        EXPECT_EQ(chosen, expected);
+        if (c.chosen && *c.chosen) {
+            EXPECT_EQ(modeOf(chosen), S_IFDIR | 0700);
+        }
+    }
+}
+
+TEST(RuntimeFolder, AFolderOfAnotherUserIsNotTaken)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "handing a folder to another user needs root";
+    ScratchDir scratch;
+    const std::string run = scratch.makeDir("run/0");
+    ASSERT_EQ(::chown(run.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(chooseRuntimeFolder(0, scratch / "run", scratch / "cache"), scratch / "cache/belmarin/runtime");
+    const std::string cache = scratch.makeDir("cache2/belmarin/runtime");
+    ASSERT_EQ(::chown(cache.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(chooseRuntimeFolder(0, scratch / "run", scratch / "cache2"), "");
+}
+
+// Without XDG_RUNTIME_DIR, an empty temporary folder stays empty: Qt's
+// runtime folder goes elsewhere.
+TEST(RuntimeFolder, NeverInsideTheTemporaryFolder)
+{
+    ScratchDir scratch;
+    const std::string temp = scratch.makeDir("temp");
+    ScopedTmpdir tmpdir(temp);
+    ScopedVariable noRuntime("XDG_RUNTIME_DIR", nullptr);
+    ScopedVariable cache("XDG_CACHE_HOME", (scratch / "cache").c_str());
+
+    provideRuntimeFolder();
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    ASSERT_NE(runtime, nullptr);
+    EXPECT_EQ(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).toStdString(), runtime);
+    EXPECT_FALSE(std::string(runtime).starts_with(temp)) << runtime;
+    EXPECT_EQ(modeOf(runtime), S_IFDIR | 0700);
+
+    RecordingServices os;
+    TForm1 form(os);
+    clickAndWait(form, "BitBtnScan");
+    EXPECT_EQ(form.findChild<QLabel *>("LabelTotalDir")->text(), "0");
+    EXPECT_FALSE(form.findChild<QPushButton *>("BitBtnClean")->isEnabled());
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
 }
 
 }  // namespace

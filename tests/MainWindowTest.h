@@ -1,36 +1,46 @@
 // What the main window's tests share: a private temporary folder behind the
 // real services, the one-second pause recorded instead of slept, and ways to
-// reach the window's controls and to answer its modal windows.
+// reach the window's controls, to wait for its commands and to answer its
+// modal windows.
 #pragma once
 
 #include "app/Main.h"
 #include "platform/PosixOsServices.h"
+#include "tests/QStringPrinter.h"
 #include "tests/support/ScratchDir.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace belmarin::test {
 
-// The real services with the pause recorded, and hooks into the moments a
-// command must keep in order.
+// The real services with the pause recorded, hooks into the moments a
+// command must keep in order, and a delay that makes each folder and each
+// delete slow. Commands call them on their own thread.
 class RecordingServices : public PosixOsServices {
 public:
     void pause(std::chrono::milliseconds duration) override
     {
-        pauses.push_back(duration);
+        {
+            const std::lock_guard lock(mutex_);
+            pauses_.push_back(duration);
+        }
         if (onPause)
             onPause();
     }
@@ -40,13 +50,63 @@ public:
     {
         if (onEnumerate)
             onEnumerate();
+        std::this_thread::sleep_for(slowness.load());
         PosixOsServices::enumerate(folder, wildcard, mask, sink);
     }
 
-    std::vector<std::chrono::milliseconds> pauses;
+    std::optional<std::uint64_t> deleteFile(std::string_view path) override
+    {
+        std::this_thread::sleep_for(slowness.load());
+        return PosixOsServices::deleteFile(path);
+    }
+
+    std::vector<std::chrono::milliseconds> pauses() const
+    {
+        const std::lock_guard lock(mutex_);
+        return pauses_;
+    }
+
+    // Set before a command starts.
     std::function<void()> onPause;
     std::function<void()> onEnumerate;
+    std::atomic<std::chrono::milliseconds> slowness{std::chrono::milliseconds(0)};
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::chrono::milliseconds> pauses_;
 };
+
+// Runs `check` on the window's thread and waits there for it, from a
+// command's own thread. False when the window's thread did not get to it
+// within `limit`: it is not handling events.
+inline bool runOnWindowThread(const std::function<void()> &check,
+                              std::chrono::milliseconds limit = std::chrono::seconds(5))
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    QMetaObject::invokeMethod(qApp, [check, done] {
+        check();
+        *done = true;
+    }, Qt::QueuedConnection);
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
+    while (!*done && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return *done;
+}
+
+// Waits, handling events, until the window's command has shown its report.
+inline bool waitForCommand(const TForm1 &form)
+{
+    return QTest::qWaitFor([&form] { return !form.commandRunning(); }, 20000);
+}
+
+// Clicks a button of the window and waits for a command it starts to end.
+inline void clickAndWait(TForm1 &form, const char *buttonName)
+{
+    auto *button = form.findChild<QPushButton *>(QLatin1String(buttonName));
+    ASSERT_NE(button, nullptr) << buttonName;
+    button->click();
+    EXPECT_TRUE(waitForCommand(form)) << buttonName << " did not end";
+}
 
 // Runs `answer` on the next modal window once it is up, then closes it. A
 // window that never comes ends every running event loop, so a test fails
@@ -126,7 +186,7 @@ protected:
     bool enabled(const char *buttonName) { return control<QPushButton>(buttonName).isEnabled(); }
     bool reportShown() { return !control("PanelReport").isHidden(); }
 
-    void click(const char *buttonName) { control<QPushButton>(buttonName).click(); }
+    void click(const char *buttonName) { clickAndWait(window(), buttonName); }
 
     ScratchDir scratch;
     TempTree tree{scratch};

@@ -39,7 +39,7 @@ TEST_P(ScanWindowTest, ReportsWhatTheFolderHolds)
     c.layOut(tree);
     click("BitBtnScan");
 
-    EXPECT_EQ(os().pauses, std::vector{1000ms});
+    EXPECT_EQ(os().pauses(), std::vector{1000ms});
     EXPECT_TRUE(reportShown());
     EXPECT_EQ(text("LabelAction"), "扫描操作完成!");
     EXPECT_EQ(text("LabelDirText"), "子文件夹发现:");
@@ -87,43 +87,42 @@ const ScanCase scanCases[] = {
 INSTANTIATE_TEST_SUITE_P(Folders, ScanWindowTest, testing::ValuesIn(scanCases),
                          [](const testing::TestParamInfo<ScanCase> &info) { return info.param.name; });
 
-// The waiting text is painted before the passes, and the results wait for the
-// pause without the window handling anything in between.
+// The waiting text is up before the passes, the counts are set but hidden
+// during the pause, and the window handles events all the while.
 TEST_F(MainWindowTest, ScanShowsWaitingThenPausesBeforeTheResults)
 {
     tree.file("a/f", 10);
     click("BitBtnScan");  // enables Clean and View, so the next scan must disable them
     ASSERT_TRUE(enabled("BitBtnView"));
 
-    bool queuedRan = false;
-    QMetaObject::invokeMethod(qApp, [&] { queuedRan = true; }, Qt::QueuedConnection);
-    int checkedAtWork = 0;
+    std::atomic<int> checkedAtWork = 0;
     os().onEnumerate = [&] {
         if (checkedAtWork++ > 0)
             return;
-        EXPECT_TRUE(queuedRan) << "events were not processed before the passes";
-        EXPECT_EQ(text("LabelAction"), "扫描中，请等待...");
-        EXPECT_FALSE(reportShown());
-        EXPECT_FALSE(enabled("BitBtnClean"));
-        EXPECT_FALSE(enabled("BitBtnView"));
-        EXPECT_EQ(text("LabelComment"), "文件夹是空的");
+        EXPECT_TRUE(runOnWindowThread([&] {
+            EXPECT_EQ(text("LabelAction"), "扫描中，请等待...");
+            EXPECT_FALSE(reportShown());
+            EXPECT_FALSE(enabled("BitBtnClean"));
+            EXPECT_FALSE(enabled("BitBtnView"));
+            EXPECT_EQ(text("LabelComment"), "文件夹是空的");
+        })) << "the window stood still during the passes";
     };
-    bool handlerReturned = false;
-    bool ranAfterHandler = false;
+    std::atomic<bool> checkedAtPause = false;
     os().onPause = [&] {
-        EXPECT_EQ(text("LabelTotalDir"), "1");
-        EXPECT_EQ(text("LabelTotalFile"), "1");
-        EXPECT_EQ(text("LabelAction"), "扫描中，请等待...");
-        EXPECT_FALSE(reportShown());
-        QMetaObject::invokeMethod(qApp, [&] { ranAfterHandler = handlerReturned; }, Qt::QueuedConnection);
+        checkedAtPause = true;
+        EXPECT_TRUE(runOnWindowThread([&] {
+            EXPECT_EQ(text("LabelTotalDir"), "1");
+            EXPECT_EQ(text("LabelTotalFile"), "1");
+            EXPECT_EQ(text("LabelAction"), "扫描中，请等待...");
+            EXPECT_FALSE(reportShown());
+        })) << "the window stood still during the pause";
     };
 
     click("BitBtnScan");
-    handlerReturned = true;
-    QCoreApplication::processEvents();
     EXPECT_GT(checkedAtWork, 0);
-    EXPECT_TRUE(ranAfterHandler) << "events were processed after the pause";
-    EXPECT_EQ(os().pauses, std::vector({1000ms, 1000ms}));
+    EXPECT_TRUE(checkedAtPause);
+    EXPECT_TRUE(reportShown());
+    EXPECT_EQ(os().pauses(), std::vector({1000ms, 1000ms}));
 }
 
 TEST_F(MainWindowTest, ScanningAgainReplacesTheReport)

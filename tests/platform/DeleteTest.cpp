@@ -1,6 +1,8 @@
-// Deleting files, giving write permission back and removing folders, on real
-// entries below a private temporary folder.
+// Deleting files and removing folders, on real entries below a private
+// temporary folder: what goes, what stays and why, and that nothing kept is
+// changed.
 #include "tests/platform/ChildProcess.h"
+#include "tests/platform/OtherUser.h"
 #include "tests/platform/TempFolderFixture.h"
 
 #include <fcntl.h>
@@ -9,8 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <ctime>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace belmarin::test {
 namespace {
@@ -40,7 +45,8 @@ protected:
     }
 };
 
-TEST_F(Delete, DeletesWhatIsNotAFolderNorReadOnlyAndTellsItsBytes)
+// Read-only files included: unlinking needs no write permission on the file.
+TEST_F(Delete, DeletesWhatIsNotAFolderAndTellsItsBytes)
 {
     const std::string far = scratch.makeFile("outside/far.txt", 9);
     const std::string farFolder = scratch.makeDir("outside/far");
@@ -48,6 +54,7 @@ TEST_F(Delete, DeletesWhatIsNotAFolderNorReadOnlyAndTellsItsBytes)
         const char *name;
         Maker make;
         std::optional<std::uint64_t> result;
+        KeepReason kept = KeepReason::none;
     } cases[] = {
         {"plain.txt", file(1234), 1234},
         {"empty", file(0), 0},
@@ -56,15 +63,17 @@ TEST_F(Delete, DeletesWhatIsNotAFolderNorReadOnlyAndTellsItsBytes)
         {"socket", node(S_IFSOCK), 0},
         {"file-link", link(far), 0},
         {"folder-link", link(farFolder), 0},
-        {"locked.bin", file(8, 0444), std::nullopt},
-        {"owner-locked.bin", file(8, 0466), std::nullopt},
-        {"folder", folder(), std::nullopt},
+        {"locked.bin", file(8, 0444), 8},
+        {"owner-locked.bin", file(8, 0466), 8},
+        {"unreadable.bin", file(5, 0), 5},
+        {"folder", folder(), std::nullopt, KeepReason::refused},
         {"missing", [](const std::string &) {}, std::nullopt},
     };
     for (const auto &c : cases) {
         const std::string path = in(c.name);
         c.make(path);
         EXPECT_EQ(os.deleteFile(path), c.result) << c.name;
+        EXPECT_EQ(os.whyKept(), c.kept) << c.name;
         EXPECT_EQ(exists(path), !c.result && c.name != std::string("missing")) << c.name;
     }
     // A link goes, not what it leads to.
@@ -72,20 +81,33 @@ TEST_F(Delete, DeletesWhatIsNotAFolderNorReadOnlyAndTellsItsBytes)
     EXPECT_TRUE(exists(farFolder));
 }
 
-TEST_F(Delete, ReadOnlyFileGoesOnceWritePermissionIsBack)
+// A clean that fails to delete a file resets its attributes and tries once
+// more; nothing it keeps may come out of that with another mode, least of
+// all a file outside that a hard link below the folder leads to.
+TEST_F(Delete, KeptEntriesKeepTheirMode)
 {
-    const struct {
-        mode_t mode;
-        mode_t after;
-    } cases[] = {{0444, 0644}, {0400, 0600}, {0555, 0755}};
-    for (const auto &c : cases) {
-        const std::string path = scratch.makeFile("tmp/locked", 10);
-        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
-        EXPECT_FALSE(os.deleteFile(path));
-        EXPECT_TRUE(os.resetAttributes(path));
-        EXPECT_EQ(permissionsOf(path), c.after) << std::oct << c.mode;
-        EXPECT_EQ(os.deleteFile(path), 10U) << std::oct << c.mode;
-    }
+    const std::string far = scratch.makeFile("outside/far.txt", 7);
+    ASSERT_EQ(::chmod(far.c_str(), 0440), 0);
+    ASSERT_EQ(::link(far.c_str(), in("hard-link").c_str()), 0);
+    const std::string held = scratch.makeFile("tmp/held", 4);
+    ASSERT_EQ(::chmod(held.c_str(), 0444), 0);
+    HeldByChild holder([&] { return ::open(held.c_str(), O_RDONLY) >= 0; });
+    ASSERT_TRUE(holder.ready());
+
+    const auto cleanOnce = [this](const std::string &path) {
+        auto freed = os.deleteFile(path);
+        if (!freed) {
+            os.resetAttributes(path);
+            freed = os.deleteFile(path);
+        }
+        return freed;
+    };
+    // The link goes, freeing nothing: the file outside keeps its data and mode.
+    EXPECT_EQ(cleanOnce(in("hard-link")), 0U);
+    EXPECT_EQ(permissionsOf(far), 0440U);
+    EXPECT_FALSE(cleanOnce(held));
+    EXPECT_EQ(os.whyKept(), KeepReason::inUse);
+    EXPECT_EQ(permissionsOf(held), 0444U);
 }
 
 TEST_F(Delete, WritePermissionIsNeverGivenThroughALink)
@@ -150,32 +172,155 @@ TEST_F(Delete, FolderRemovedAndMadeAgainTakesItsNewFiles)
     EXPECT_FALSE(exists(again));
 }
 
-TEST_F(Delete, OtherUsersEntriesInAStickyFolderAreLeftAlone)
+// Only the running user's own entries go, root included; others' entries
+// stay wherever they lie, even where the folder would let us remove them.
+TEST_F(Delete, OtherUsersEntriesAreLeftAlone)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "handing a file to another user needs root";
-    constexpr uid_t other = 65534;
-    const std::string shared = scratch.makeDir("tmp/shared");
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
-    const std::string theirs = scratch.makeFile("tmp/shared/theirs", 4);
-    const std::string theirsLocked = scratch.makeFile("tmp/shared/theirs-locked", 4);
-    const std::string theirFolder = scratch.makeDir("tmp/shared/their-folder");
-    const std::string mine = scratch.makeFile("tmp/shared/mine", 4);
-    const std::string theirsInPrivate = scratch.makeFile("tmp/private/theirs", 4);
-    ASSERT_EQ(::chmod(theirsLocked.c_str(), 0444), 0);
-    for (const std::string &path : {theirs, theirsLocked, theirFolder, theirsInPrivate})
-        ASSERT_EQ(::chown(path.c_str(), other, other), 0) << path;
+    if (!canSwitchUser())
+        GTEST_SKIP() << "handing entries to another user needs root";
+    ASSERT_EQ(::chmod(scratch.path().c_str(), 0755), 0);
+    const struct {
+        const char *folder;
+        mode_t folderMode;
+        uid_t folderOwner;
+    } folders[] = {
+        {"sticky", 01777, 0},
+        {"private", 0700, ::geteuid()},
+        {"theirs", 0755, kOtherUser},
+        {"open-to-all", 0777, kOtherUser},
+    };
+    for (const auto &f : folders) {
+        const std::string base = std::string("tmp/") + f.folder;
+        const std::string folderPath = scratch.makeDir(base);
+        const std::string theirs = scratch.makeFile(base + "/theirs", 4);
+        const std::string theirsLocked = scratch.makeFile(base + "/theirs-locked", 4);
+        const std::string theirFolder = scratch.makeDir(base + "/their-folder");
+        const std::string mine = scratch.makeFile(base + "/mine", 5);
+        ASSERT_EQ(::symlink("/", (folderPath + "/their-link").c_str()), 0);
+        ASSERT_EQ(::chmod(theirsLocked.c_str(), 0444), 0);
+        for (const std::string &path : {theirs, theirsLocked, theirFolder, folderPath + "/their-link"})
+            ASSERT_TRUE(giveTo(path, kOtherUser)) << path;
+        ASSERT_TRUE(giveTo(folderPath, f.folderOwner));
+        ASSERT_EQ(::chmod(folderPath.c_str(), f.folderMode), 0);
 
-    EXPECT_FALSE(os.deleteFile(theirs));
-    EXPECT_FALSE(os.resetAttributes(theirsLocked));
-    EXPECT_FALSE(os.removeFolder(theirFolder));
+        for (const std::string &path : {theirs, theirsLocked, folderPath + "/their-link"}) {
+            EXPECT_FALSE(os.deleteFile(path)) << path;
+            EXPECT_EQ(os.whyKept(), KeepReason::notOwned) << path;
+            EXPECT_FALSE(os.resetAttributes(path)) << path;
+            EXPECT_TRUE(exists(path)) << path;
+        }
+        EXPECT_FALSE(os.removeFolder(theirFolder)) << f.folder;
+        EXPECT_EQ(os.whyKept(), KeepReason::notOwned) << f.folder;
+        EXPECT_TRUE(exists(theirFolder)) << f.folder;
+        EXPECT_EQ(permissionsOf(theirsLocked), 0444U) << f.folder;
+        EXPECT_EQ(os.deleteFile(mine), 5U) << f.folder;
+    }
+}
+
+// The same seen from an ordinary user: another user's file in a folder of our
+// own stays, though the folder lets us unlink it.
+TEST_F(Delete, AnOrdinaryUserDeletesOnlyTheirOwn)
+{
+    if (!canSwitchUser())
+        GTEST_SKIP() << "running as another user needs root";
+    ASSERT_EQ(::chmod(scratch.path().c_str(), 0755), 0);
+    const std::string theirs = scratch.makeFile("tmp/theirs", 3);
+    const std::string mine = scratch.makeFile("tmp/mine", 3);
+    ASSERT_TRUE(giveTo(root, kUser) && giveTo(mine, kUser) && giveTo(theirs, kOtherUser));
+    const int status = exitStatusAsUser(kUser, [&] {
+        PosixOsServices services;
+        if (services.deleteFile(theirs) || services.whyKept() != KeepReason::notOwned)
+            return 1;
+        return services.deleteFile(mine) == 3U ? 0 : 2;
+    });
+    EXPECT_EQ(status, 0);
     EXPECT_TRUE(exists(theirs));
-    EXPECT_EQ(permissionsOf(theirsLocked), 0444U);
-    EXPECT_TRUE(exists(theirFolder));
+    EXPECT_FALSE(exists(mine));
+}
 
-    EXPECT_EQ(os.deleteFile(mine), 4U);
-    // Outside a sticky folder the folder's owner decides, as usual.
-    EXPECT_EQ(os.deleteFile(theirsInPrivate), 4U);
+// Each link to a file frees nothing until the last one goes.
+TEST_F(Delete, BytesCountOnlyWhenTheLastLinkGoes)
+{
+    constexpr std::uint64_t size = 1'000'000;
+    const std::string first = scratch.makeFile("tmp/link-0", size);
+    std::vector<std::string> links{first};
+    for (int i = 1; i <= 50; ++i) {
+        links.push_back(in("link-" + std::to_string(i)));
+        ASSERT_EQ(::link(first.c_str(), links.back().c_str()), 0);
+    }
+    std::uint64_t freed = 0;
+    for (const std::string &path : links) {
+        const auto bytes = os.deleteFile(path);
+        ASSERT_TRUE(bytes) << path;
+        freed += *bytes;
+    }
+    EXPECT_EQ(freed, size);
+}
+
+// Sets a file's last change and last read to `changed` and `read` seconds ago.
+void age(const std::string &path, std::int64_t changed, std::int64_t read)
+{
+    const std::int64_t now = ::time(nullptr);
+    const struct timespec times[2] = {{now - read, 0}, {now - changed, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+TEST_F(Delete, FilesYoungerThanTheMinimumAgeStay)
+{
+    constexpr std::int64_t hour = 3600;
+    const struct {
+        const char *name;
+        std::int64_t changed;
+        std::int64_t read;
+        bool kept;
+    } cases[] = {
+        {"old", 2 * hour, 2 * hour, false},
+        {"just-old-enough", hour + 60, hour + 60, false},
+        {"changed-lately", 60, 2 * hour, true},
+        {"read-lately", 2 * hour, 60, true},
+        {"dated-ahead", -hour, 2 * hour, true},
+    };
+    os.prepareDeletes({std::chrono::seconds(hour), false});
+    for (const auto &c : cases) {
+        const std::string path = scratch.makeFile(std::string("tmp/") + c.name, 2);
+        age(path, c.changed, c.read);
+        EXPECT_EQ(os.deleteFile(path).has_value(), !c.kept) << c.name;
+        EXPECT_EQ(os.whyKept(), c.kept ? KeepReason::tooYoung : KeepReason::none) << c.name;
+        EXPECT_EQ(exists(path), c.kept) << c.name;
+    }
+    // Without a minimum age, age does not matter.
+    os.prepareDeletes();
+    const std::string fresh = scratch.makeFile("tmp/fresh", 1);
+    EXPECT_EQ(os.deleteFile(fresh), 1U);
+}
+
+// A dry run makes every check and reports what a clean would do, changing nothing.
+TEST_F(Delete, DryRunChangesNothing)
+{
+    const std::string plain = scratch.makeFile("tmp/plain", 6);
+    const std::string locked = scratch.makeFile("tmp/locked", 7);
+    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    const std::string old = scratch.makeFile("tmp/old", 1);
+    age(old, 7200, 7200);
+    const std::string empty = scratch.makeDir("tmp/empty");
+    const std::string held = scratch.makeFile("tmp/held", 2);
+    HeldByChild holder([&] { return ::open(held.c_str(), O_RDONLY) >= 0; });
+    ASSERT_TRUE(holder.ready());
+
+    EXPECT_TRUE(os.prepareDeletes({std::chrono::seconds(3600), true}));
+    EXPECT_FALSE(os.deleteFile(plain));
+    EXPECT_EQ(os.whyKept(), KeepReason::tooYoung);
+    EXPECT_EQ(os.deleteFile(old), 1U);
+    os.prepareDeletes({std::chrono::seconds(0), true});
+    EXPECT_EQ(os.deleteFile(plain), 6U);
+    EXPECT_EQ(os.deleteFile(locked), 7U);
+    EXPECT_FALSE(os.deleteFile(held));
+    EXPECT_EQ(os.whyKept(), KeepReason::inUse);
+    EXPECT_FALSE(os.removeFolder(empty));
+    EXPECT_TRUE(os.resetAttributes(locked));
+    for (const std::string &path : {plain, locked, old, empty, held})
+        EXPECT_TRUE(exists(path)) << path;
+    EXPECT_EQ(permissionsOf(locked), 0444U);
 }
 
 // Codes the check in the child exits with.
@@ -240,6 +385,42 @@ TEST_F(Delete, NothingOnAnotherMountIsChanged)
             GTEST_SKIP() << "no private mount namespace here";
         EXPECT_EQ(status, kMountHeld) << c.kind;
     }
+}
+
+// A file or folder another file system is mounted on is that file system's:
+// never deleted, removed or given another mode, and said to be a mount point.
+TEST_F(Delete, MountPointsStayAsMountPoints)
+{
+    const std::string source = scratch.makeFile("outside/source", 3);
+    ASSERT_EQ(::chmod(source.c_str(), 0444), 0);
+    const std::string overFile = scratch.makeFile("tmp/over-file", 1);
+    const std::string folderSource = scratch.makeDir("outside/folder-source");
+    const std::string boundFolder = scratch.makeDir("tmp/bound-folder");
+    const std::string tmpfsFolder = scratch.makeDir("tmp/tmpfs-folder");
+    const int status = exitStatusInChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(source.c_str(), overFile.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(folderSource.c_str(), boundFolder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount("tmpfs", tmpfsFolder.c_str(), "tmpfs", 0, "size=1m") != 0)
+            return static_cast<int>(kCannotMount);
+        PosixOsServices services;
+        services.prepareDeletes();
+        int failures = 0;
+        const auto keptAsMountPoint = [&](bool kept) { failures += !kept || services.whyKept() != KeepReason::mountPoint; };
+        keptAsMountPoint(!services.deleteFile(overFile));
+        failures += services.resetAttributes(overFile);
+        for (const std::string &folder : {boundFolder, tmpfsFolder}) {
+            keptAsMountPoint(!services.removeFolder(folder));
+            keptAsMountPoint(!services.deleteFile(folder));
+        }
+        return failures;
+    });
+    if (status == kCannotMount)
+        GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(permissionsOf(source), 0444U);
+    for (const std::string &path : {source, overFile, boundFolder, tmpfsFolder})
+        EXPECT_TRUE(exists(path)) << path;
 }
 
 }  // namespace

@@ -125,9 +125,10 @@ TEST_F(InUse, DeletesGoByTheLatestLook)
     const std::string early = scratch.makeFile("tmp/early.txt", 1);
     const std::string late = scratch.makeFile("tmp/late.txt", 1);
     os.prepareDeletes();
-    // Opened after the look: not seen until the next one.
+    // Opened after the look: the look does not show it, but the lease taken
+    // on the file just before the unlink does.
     const Release releaseEarly = openHere(early);
-    EXPECT_TRUE(os.deleteFile(early));
+    EXPECT_FALSE(os.deleteFile(early));
     const Release releaseLate = openHere(late);
     os.prepareDeletes();
     EXPECT_FALSE(os.deleteFile(late));

@@ -1,0 +1,38 @@
+// The user's keep patterns: wildcards on a path relative to the temporary
+// folder. "*" matches any run of characters within one name, "**" any run
+// that may cross "/", and "**/" may also match nothing, so "**/x" keeps "x"
+// at the top as well as deeper down. Everything else stands for itself.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace belmarin {
+
+// Why `pattern` cannot be used, or nothing when it can: it must not be empty,
+// absolute, or hold an empty, "." or ".." name (it could never match a path
+// the cleaner sees).
+std::optional<std::string> keepPatternProblem(std::string_view pattern);
+
+// True when `pattern` matches the whole of `relativePath`.
+bool matchesKeepPattern(std::string_view pattern, std::string_view relativePath);
+
+class KeepPatterns {
+public:
+    KeepPatterns() = default;
+    // Patterns that keepPatternProblem() accepts; a trailing "/" is dropped.
+    explicit KeepPatterns(const std::vector<std::string> &patterns);
+
+    bool empty() const { return patterns_.empty(); }
+
+    // True when a pattern matches `relativePath` or one of the folders above
+    // it: a kept folder keeps all it holds.
+    bool keeps(std::string_view relativePath) const;
+
+private:
+    std::vector<std::string> patterns_;
+};
+
+}  // namespace belmarin

@@ -1,0 +1,36 @@
+#include "platform/FileLease.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace belmarin {
+
+FileLease::FileLease(int parent, const char *name, const struct stat &expected)
+{
+    file_.reset(::openat(parent, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file_) {
+        if (errno == ENOENT || errno == ELOOP)
+            state_ = State::gone;
+        // Another holder's lease would make the open wait.
+        else if (errno == EWOULDBLOCK)
+            state_ = State::inUse;
+        return;
+    }
+    struct stat status {};
+    if (::fstat(file_.get(), &status) != 0 || status.st_dev != expected.st_dev || status.st_ino != expected.st_ino) {
+        state_ = State::gone;
+        return;
+    }
+    // An open by someone else while the lease is held signals us; SIGIO would
+    // end the program, SIGURG is ignored unless a handler is set.
+    if (::fcntl(file_.get(), F_SETSIG, SIGURG) != 0)
+        return;
+    if (::fcntl(file_.get(), F_SETLEASE, F_WRLCK) == 0)
+        state_ = State::held;
+    else if (errno == EAGAIN)
+        state_ = State::inUse;
+}
+
+}  // namespace belmarin

@@ -1,0 +1,80 @@
+// The settings file in the window: Clean keeps what the patterns keep, as it
+// keeps files in use, and a value that cannot be used is named once in a
+// message box after start-up and otherwise ignored.
+#include "app/Program.h"
+#include "tests/MainWindowTest.h"
+
+#include <QMessageBox>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace belmarin::test {
+namespace {
+
+// Points XDG_CONFIG_HOME at `folder` for the life of the object.
+class ScopedConfigHome {
+public:
+    explicit ScopedConfigHome(const std::string &folder)
+    {
+        if (const char *old = std::getenv("XDG_CONFIG_HOME"))
+            old_ = old;
+        ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    }
+    ~ScopedConfigHome()
+    {
+        if (old_)
+            ::setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+    }
+    ScopedConfigHome(const ScopedConfigHome &) = delete;
+    ScopedConfigHome &operator=(const ScopedConfigHome &) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
+
+TEST(SettingsInTheWindow, KeptFilesStayAndABadValueIsShownOnce)
+{
+    ScratchDir scratch;
+    const std::string tmp = scratch.makeDir("tmp");
+    scratch.makeFile("tmp/keep/a", 3);
+    scratch.makeFile("tmp/other", 5);
+    scratch.makeDir("config/belmarin");
+    std::ofstream(scratch / "config/belmarin/belmarin.conf") << "MinimumAge=soon\nKeep=keep/**\n";
+    ScopedTmpdir tmpdir(tmp);
+    ScopedConfigHome configHome(scratch / "config");
+    RecordingServices os;
+
+    QStringList boxes;
+    QString comment;
+    const int status = runProgram(os, [&](QMessageBox &box) {
+        boxes << box.text();
+        QTimer::singleShot(0, &box, [&box] { box.buttons().value(0)->click(); });
+        box.exec();
+        // Start-up is over once the box is answered: clean, then close.
+        QTimer::singleShot(0, qApp, [&] {
+            QWidget *form = nullptr;
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->objectName() == "Form1")
+                    form = top;
+            ASSERT_NE(form, nullptr);
+            form->findChild<QPushButton *>("BitBtnScan")->click();
+            form->findChild<QPushButton *>("BitBtnClean")->click();
+            comment = form->findChild<QLabel *>("LabelComment")->text();
+            form->close();
+        });
+    });
+
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains("belmarin.conf:1: MinimumAge=soon")) << boxes[0].toStdString();
+    EXPECT_TRUE(std::filesystem::exists(tmp + "/keep/a"));
+    EXPECT_FALSE(std::filesystem::exists(tmp + "/other"));
+    EXPECT_EQ(comment, QStringLiteral("警告,一些文件还在使用中,不能被删除!"));
+}
+
+}  // namespace
+}  // namespace belmarin::test

@@ -1,0 +1,143 @@
+// Runs the real belmarin-cli as a user would, in a child process, against a
+// private temporary folder, settings folder and home below the build tree.
+#pragma once
+
+#include "tests/support/ScratchDir.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace belmarin::test {
+
+struct CliResult {
+    int status = -1;  // the exit status; -1 when the command did not exit
+    std::string out;
+    std::string err;
+
+    nlohmann::json json() const { return nlohmann::json::parse(out); }
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    CliTest()
+        : tmp(scratch.makeDir("tmp")), config(scratch.makeDir("config")), home(scratch.makeDir("home"))
+    {
+        environment["TMPDIR"] = tmp;
+        environment["XDG_CONFIG_HOME"] = config;
+        environment["HOME"] = home;
+    }
+
+    // Runs belmarin-cli with `args` and `environment` (the test's own
+    // environment otherwise) and collects what it printed.
+    CliResult run(const std::vector<std::string> &args) const { return finish(start(args)); }
+
+    // Starts belmarin-cli in a child process; finish() waits for it.
+    pid_t start(const std::vector<std::string> &args) const
+    {
+        const std::string outPath = scratch / "stdout";
+        const std::string errPath = scratch / "stderr";
+        std::vector<std::string> strings;
+        for (char **variable = environ; *variable; ++variable) {
+            const std::string entry = *variable;
+            if (!environment.contains(entry.substr(0, entry.find('='))))
+                strings.push_back(entry);
+        }
+        for (const auto &[name, value] : environment)
+            strings.push_back(name + "=" + value);
+        std::vector<char *> envp;
+        for (std::string &entry : strings)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> argStrings{BELMARIN_CLI};
+        argStrings.insert(argStrings.end(), args.begin(), args.end());
+        std::vector<char *> argv;
+        for (std::string &arg : argStrings)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0)
+                ::_exit(127);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        return child;
+    }
+
+    CliResult finish(pid_t child) const
+    {
+        CliResult result;
+        int status = 0;
+        if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
+            result.status = WEXITSTATUS(status);
+        result.out = readAll(scratch / "stdout");
+        result.err = readAll(scratch / "stderr");
+        return result;
+    }
+
+    static std::string readAll(const std::string &path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    // Every entry below the temporary folder with its size and change time:
+    // equal snapshots mean nothing was touched.
+    std::map<std::string, std::string> snapshot() const
+    {
+        std::map<std::string, std::string> entries;
+        for (const auto &entry : std::filesystem::recursive_directory_iterator(tmp)) {
+            struct stat status {};
+            ::lstat(entry.path().c_str(), &status);
+            entries[entry.path().string()] = std::to_string(status.st_size) + " " +
+                                             std::to_string(status.st_mtim.tv_sec) + " " +
+                                             std::to_string(status.st_mode);
+        }
+        return entries;
+    }
+
+    // A file of `size` bytes below the temporary folder; its full path.
+    std::string file(std::string_view relative, std::uint64_t size = 1) const
+    {
+        return scratch.makeFile("tmp/" + std::string(relative), size);
+    }
+
+    void writeSettings(const std::string &text) const
+    {
+        std::filesystem::create_directories(config + "/belmarin");
+        std::ofstream(config + "/belmarin/belmarin.conf") << text;
+    }
+
+    bool exists(std::string_view relative) const
+    {
+        std::error_code error;
+        return std::filesystem::exists(std::filesystem::symlink_status(tmp + "/" + std::string(relative), error));
+    }
+
+    ScratchDir scratch;
+    const std::string tmp;
+    const std::string config;
+    const std::string home;
+    std::map<std::string, std::string> environment;
+};
+
+}  // namespace belmarin::test

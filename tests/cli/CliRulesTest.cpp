@@ -1,0 +1,125 @@
+// The age limit and the keep patterns, from the settings file and from the
+// command line, and what a malformed setting does.
+#include "tests/cli/CliFixture.h"
+
+#include <sys/stat.h>
+
+#include <ctime>
+
+namespace belmarin::test {
+namespace {
+
+// Sets both times of `path` to `daysAgo` days before now.
+void age(const std::string &path, int daysAgo)
+{
+    const timespec when{std::time(nullptr) - static_cast<std::time_t>(daysAgo) * 24 * 3600, 0};
+    const timespec times[2] = {when, when};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+std::map<std::string, std::string> keptReasons(const nlohmann::json &report, const std::string &tmp)
+{
+    std::map<std::string, std::string> kept;
+    for (const auto &entry : report.at("kept"))
+        kept[entry.at("path").get<std::string>().substr(tmp.size() + 1)] = entry.at("reason");
+    return kept;
+}
+
+TEST_F(CliTest, AgeRulesKeepYoungFiles)
+{
+    const struct {
+        const char *settings;
+        std::vector<std::string> args;
+        bool youngKept;
+        bool middleKept;
+    } cases[] = {
+        {"", {}, false, false},
+        {"", {"--older-than", "7d"}, true, false},
+        {"", {"--older-than", "2w"}, true, true},
+        {"MinimumAge=7d\n", {}, true, false},
+        {"MinimumAge=7d\n", {"--older-than", "0"}, false, false},  // the command line wins
+        {"MinimumAge=2w\n", {"--older-than", "7d"}, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.settings) + (c.args.empty() ? "" : c.args.back()));
+        writeSettings(c.settings);
+        file("young");
+        age(file("middle"), 10);
+        age(file("old/file"), 30);
+        std::vector<std::string> args{"clean", "--json"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliResult result = run(args);
+        EXPECT_EQ(result.status, c.youngKept ? 1 : 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        std::map<std::string, std::string> expected;
+        if (c.youngKept)
+            expected["young"] = "too young";
+        if (c.middleKept)
+            expected["middle"] = "too young";
+        EXPECT_EQ(keptReasons(result.json(), tmp), expected);
+        EXPECT_EQ(exists("young"), c.youngKept);
+        EXPECT_EQ(exists("middle"), c.middleKept);
+        EXPECT_FALSE(exists("old"));
+        std::filesystem::remove_all(tmp + "/young");
+        std::filesystem::remove_all(tmp + "/middle");
+    }
+}
+
+TEST_F(CliTest, KeepRulesKeepFilesAndWholeFolders)
+{
+    writeSettings("# kept by every clean\nKeep=*.lock\n");
+    file("keep/a");
+    file("keep/sub/b");
+    file("x.lock");
+    file("dir/y.lock");
+    file("plain");
+    scratch.makeDir("tmp/keep/empty");
+
+    const auto before = snapshot();
+    const CliResult dry = run({"clean", "--dry-run", "--json", "--keep", "keep"});
+    EXPECT_EQ(dry.status, 1);
+    EXPECT_EQ(snapshot(), before);
+
+    const CliResult result = run({"clean", "--json", "--keep", "keep"});
+    EXPECT_EQ(result.status, 1) << result.err;
+    const std::map<std::string, std::string> expected{
+        {"keep", "kept by a rule"},     {"keep/a", "kept by a rule"},     {"keep/sub", "kept by a rule"},
+        {"keep/sub/b", "kept by a rule"}, {"keep/empty", "kept by a rule"}, {"x.lock", "kept by a rule"}};
+    EXPECT_EQ(keptReasons(result.json(), tmp), expected);
+    EXPECT_EQ(keptReasons(dry.json(), tmp), expected);
+    for (const char *kept : {"keep/a", "keep/sub/b", "keep/empty", "x.lock"})
+        EXPECT_TRUE(exists(kept)) << kept;
+    for (const char *gone : {"dir", "plain"})
+        EXPECT_FALSE(exists(gone)) << gone;
+    EXPECT_EQ(result.json().at("files_removed"), 2);
+}
+
+TEST_F(CliTest, AMalformedSettingIsReportedAndIgnoredWhole)
+{
+    const struct {
+        const char *settings;
+        const char *reported;       // part of the one line on stderr
+        bool lockKept;              // Keep=*.lock applied
+    } cases[] = {
+        {"MinimumAge=soon\nKeep=*.lock\n", "belmarin.conf:1: MinimumAge=soon: not an age", true},
+        {"Keep=/abs/*.lock\n", "belmarin.conf:1: Keep=/abs/*.lock: not a usable pattern", false},
+        {"Keep=*.lock\nMinAge=7d\n", "belmarin.conf:2: MinAge=7d: unknown setting", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.settings);
+        writeSettings(c.settings);
+        file("x.lock");
+        file("young");
+        const CliResult result = run({"clean"});
+        EXPECT_EQ(result.status, c.lockKept ? 1 : 0);
+        EXPECT_NE(result.err.find(c.reported), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.rfind("belmarin-cli: " + config + "/belmarin/belmarin.conf:", 0), 0U) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(exists("x.lock"), c.lockKept);
+        EXPECT_FALSE(exists("young")) << "a malformed age must not be half applied";
+        std::filesystem::remove_all(tmp + "/x.lock");
+    }
+}
+
+}  // namespace
+}  // namespace belmarin::test

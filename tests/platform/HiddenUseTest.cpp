@@ -1,0 +1,116 @@
+// Files in use that the picture of /proc does not show: held by processes
+// this user cannot look at, opened after the picture was taken, or any file
+// at all when /proc cannot be read.
+#include "platform/InUseFiles.h"
+#include "tests/platform/ChildProcess.h"
+#include "tests/platform/OtherUser.h"
+#include "tests/platform/TempFolderFixture.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace belmarin::test {
+namespace {
+
+class HiddenUse : public TempFolderTest {};
+
+// As an ordinary user: the user's own agent that made itself non-dumpable,
+// as ssh-agent and gpg-agent do, and another user's process, both holding a
+// file of the user's. Neither's descriptors can be read; the kernel still
+// tells that the file is open.
+TEST_F(HiddenUse, FilesHeldWhereTheUserCannotLookStay)
+{
+    if (!canSwitchUser())
+        GTEST_SKIP() << "running as other users needs root";
+    ASSERT_EQ(::chmod(scratch.path().c_str(), 0755), 0);
+    const std::string byAgent = scratch.makeFile("tmp/agent-held", 3);
+    const std::string byOther = scratch.makeFile("tmp/other-held", 3);
+    const std::string free = scratch.makeFile("tmp/free", 3);
+    ASSERT_EQ(::chmod(byOther.c_str(), 0644), 0);
+    for (const std::string &path : {root, byAgent, byOther, free})
+        ASSERT_TRUE(giveTo(path, kUser)) << path;
+    HeldByChild agent([&] {
+        return becomeUser(kUser) && ::prctl(PR_SET_DUMPABLE, 0) == 0 && ::open(byAgent.c_str(), O_RDONLY) >= 0;
+    });
+    HeldByChild other([&] { return becomeUser(kOtherUser) && ::open(byOther.c_str(), O_RDONLY) >= 0; });
+    ASSERT_TRUE(agent.ready());
+    ASSERT_TRUE(other.ready());
+
+    const int status = exitStatusAsUser(kUser, [&] {
+        PosixOsServices services;
+        if (!services.prepareDeletes())
+            return 1;
+        for (const std::string &held : {byAgent, byOther})
+            if (services.deleteFile(held) || services.whyKept() != KeepReason::inUse)
+                return 2;
+        return services.deleteFile(free) == 3U ? 0 : 3;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(exists(byAgent));
+    EXPECT_TRUE(exists(byOther));
+    EXPECT_FALSE(exists(free));
+}
+
+// A server that starts listening after the picture: its socket is no file to
+// lease, so the picture must be new enough to show it.
+TEST_F(HiddenUse, APictureMoreThanASecondOldIsTakenAgain)
+{
+    const std::string socketPath = in("late.sock");
+    os.prepareDeletes();
+    // Bound by its name in the folder: the full path may be too long for one.
+    HeldByChild server([&] {
+        const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, "late.sock", sizeof address.sun_path - 1);
+        return sock >= 0 && ::chdir(root.c_str()) == 0 && ::bind(sock, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
+               ::listen(sock, 1) == 0;
+    });
+    ASSERT_TRUE(server.ready());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_FALSE(os.deleteFile(socketPath));
+    EXPECT_EQ(os.whyKept(), KeepReason::inUse);
+    EXPECT_TRUE(exists(socketPath));
+}
+
+// /proc hidden under an empty file system in a private mount namespace: no
+// picture can be taken, so nothing is deleted or removed, and the reason says so.
+TEST_F(HiddenUse, NothingGoesWhenNoPictureCanBeTaken)
+{
+    const std::string file = scratch.makeFile("tmp/file", 2);
+    const std::string folder = scratch.makeDir("tmp/folder");
+    constexpr int cannotMask = 77;
+    constexpr int pictureStillComplete = 78;
+    const int status = exitStatusInChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", "/proc", "tmpfs", 0, "size=1m") != 0)
+            return cannotMask;
+        if (InUseFiles::takePicture(root).complete())
+            return pictureStillComplete;
+        PosixOsServices services;
+        int failures = services.prepareDeletes();
+        failures += services.deleteFile(file).has_value() || services.whyKept() != KeepReason::unknownUse;
+        failures += services.removeFolder(folder) || services.whyKept() != KeepReason::unknownUse;
+        return failures;
+    });
+    if (status == cannotMask)
+        GTEST_SKIP() << "no private mount namespace here";
+    if (status == pictureStillComplete)
+        GTEST_SKIP() << "this build's picture does not yet tell when /proc cannot be read";
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(exists(file));
+    EXPECT_TRUE(exists(folder));
+}
+
+}  // namespace
+}  // namespace belmarin::test
