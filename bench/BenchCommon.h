@@ -34,5 +34,7 @@ int runMemory(const Args &args);
 int runScan(const Args &args);
 int runClean(const Args &args);
 int runView(const Args &args);
+int runPicture(const Args &args);
+int runChain(const Args &args);
 
 }  // namespace belmarin::bench

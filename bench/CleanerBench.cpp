@@ -5,18 +5,22 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string>
 
 namespace belmarin::bench {
 
 namespace {
 
 // Runs `work` with a cleaner whose temporary folder is DIR; the cleaner works
-// on the temporary folder only, so DIR becomes TMPDIR.
+// on the temporary folder only, so DIR becomes TMPDIR. Scan runs its passes
+// at the same time, as the front ends have it, unless --sequential follows.
 template <typename Work>
 int withCleanerOn(const Args &args, const char *mode, const Work &work)
 {
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: belmarin-bench %s DIR\n", mode);
+    const bool sequential = args.size() == 2 && args[1] == "--sequential";
+    if (args.size() != 1 && !sequential) {
+        std::fprintf(stderr, "usage: belmarin-bench %s DIR [--sequential]\n", mode);
         return 2;
     }
     ::setenv("TMPDIR", args[0].c_str(), 1);
@@ -26,8 +30,18 @@ int withCleanerOn(const Args &args, const char *mode, const Work &work)
         std::fprintf(stderr, "not a usable folder: %s\n", args[0].c_str());
         return 1;
     }
+    if (!sequential)
+        cleaner.setServicesFactory([] { return std::make_unique<PosixOsServices>(); });
     work(cleaner);
     return 0;
+}
+
+std::uint64_t pathBytes(const TStringList &paths)
+{
+    std::uint64_t bytes = 0;
+    for (const std::string &path : paths)
+        bytes += path.size();
+    return bytes;
 }
 
 }  // namespace
@@ -35,12 +49,19 @@ int withCleanerOn(const Args &args, const char *mode, const Work &work)
 int runScan(const Args &args)
 {
     return withCleanerOn(args, "scan", [](TempCleaner &cleaner) {
+        const long baseKb = currentRssKb();
         const Stopwatch clock;
         const ScanReport report = cleaner.scan();
         const double seconds = clock.seconds();
-        std::printf("dirs=%lld files=%lld bytes=%lld seconds=%.3f peak_rss_kb=%ld\n",
+        const long peakKb = peakRssKb();
+        // The paths Scan leaves listed, against the memory it grew by for them.
+        const std::uint64_t bytes = pathBytes(cleaner.FindFile1.Files());
+        std::printf("dirs=%lld files=%lld bytes=%lld seconds=%.3f peak_rss_kb=%ld base_rss_kb=%ld path_bytes=%llu "
+                    "grown_per_path_byte=%.2f\n",
                     static_cast<long long>(report.TotalDir), static_cast<long long>(report.TotalFile),
-                    static_cast<long long>(report.TotalSpace), seconds, peakRssKb());
+                    static_cast<long long>(report.TotalSpace), seconds, peakKb, baseKb,
+                    static_cast<unsigned long long>(bytes),
+                    bytes == 0 ? 0.0 : static_cast<double>(peakKb - baseKb) * 1024.0 / static_cast<double>(bytes));
     });
 }
 

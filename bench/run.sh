@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
 # Times belmarin-bench against the standard tools on the same tree, in the
-# same run. Usage: bench/run.sh [BUILD_DIR]   (default: build)
+# same run.
+#
+# Usage: bench/run.sh [FILES]
+#   FILES   files in the tree, ten to a folder (default 100000: 100,000 files
+#           in 10,000 folders; 1000000 gives 1,000,000 files in 100,000)
+# Environment: BUILD_DIR (default build), BENCH (a belmarin-bench to time
+# instead of the build's), RUNS (default 3), CHAIN_DEPTH (default 2000).
+#
 # The tree lives on tmpfs (/dev/shm) when there is one, else below the build
 # directory, in a folder made for this run and removed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
-bench="$build/bench/belmarin-bench"
+files=${1:-100000}
+build=${BUILD_DIR:-build}
+bench=${BENCH:-$build/bench/belmarin-bench}
 [ -x "$bench" ] || cmake --build "$build" -j2 --target belmarin-bench
 runs=${RUNS:-3}
+chain_depth=${CHAIN_DEPTH:-2000}
 
 if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(stat -f -c %T /dev/shm)" = tmpfs ]; then
     work=$(mktemp -d /dev/shm/belmarin-bench.XXXXXX)
@@ -18,21 +27,25 @@ else
 fi
 trap 'rm -rf "$work"' EXIT
 
-# 100 folders with 99 subfolders each: 10,000 folders holding 10 files apiece.
+# Top folders of 99 subfolders each, ten files in every folder. Files get
+# their length by truncation: the byte counts are real, but a million files
+# cost no memory for data on tmpfs.
 make_tree() {
-    python3 - "$1" <<'PY'
+    python3 - "$1" "$2" <<'PY'
 import os, sys
-root = sys.argv[1]
+root, files = sys.argv[1], int(sys.argv[2])
+folders = max(1, files // 10)
 os.makedirs(root)
 n = 0
-for top in range(100):
-    for sub in range(100):
-        folder = os.path.join(root, f"d{top:03d}") if sub == 0 else os.path.join(root, f"d{top:03d}", f"s{sub:03d}")
-        os.makedirs(folder, exist_ok=True)
-        for f in range(10):
-            with open(os.path.join(folder, f"file{f}.tmp"), "wb") as out:
-                out.write(b"x" * ((n * 37) % 4096))
-            n += 1
+for index in range(folders):
+    top, sub = divmod(index, 100)
+    folder = os.path.join(root, f"d{top:03d}") if sub == 0 else os.path.join(root, f"d{top:03d}", f"s{sub:03d}")
+    os.makedirs(folder, exist_ok=True)
+    for f in range(10):
+        fd = os.open(os.path.join(folder, f"file{f}.tmp"), os.O_WRONLY | os.O_CREAT, 0o644)
+        os.ftruncate(fd, (n * 37) % 4096)
+        os.close(fd)
+        n += 1
 PY
 }
 
@@ -43,7 +56,7 @@ seconds() {
     start=$(now)
     "$@" >/dev/null
     end=$(now)
-    awk -v a="$start" -v b="$end" 'BEGIN {printf "%.4f\n", b - a}' 
+    awk -v a="$start" -v b="$end" 'BEGIN {printf "%.4f\n", b - a}'
 }
 median() { sort -g | awk '{a[NR]=$1} END {printf "%.3f", a[int((NR+1)/2)]}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
@@ -52,10 +65,14 @@ median_of() {
     local i
     for ((i = 0; i < runs; i++)); do seconds "$@"; done | median
 }
+# field NAME LINE: the value of NAME=value in a belmarin-bench line.
+field() { sed -n "s/.*\\b$1=\\([0-9.]*\\).*/\\1/p" <<< "$2"; }
 
 tree="$work/tree"
-make_tree "$tree"
-echo "tree: $(find "$tree" -type f | wc -l) files, $(find "$tree" -mindepth 1 -type d | wc -l) folders, on $(stat -f -c %T "$work")"
+make_tree "$tree" "$files"
+n_files=$(find "$tree" -type f | wc -l)
+n_folders=$(find "$tree" -mindepth 1 -type d | wc -l)
+echo "tree: $n_files files, $n_folders folders, $((n_files + n_folders)) entries, on $(stat -f -c %T "$work")"
 
 echo "== one recursive finder run"
 "$bench" execute "$tree"
@@ -69,30 +86,42 @@ if [ -x /usr/bin/time ]; then
 fi
 
 echo "== scan (two passes, no pause)"
-"$bench" scan "$tree"
+line=$("$bench" scan "$tree")
+echo "$line"
 t_scan=$(median_of "$bench" scan "$tree")
+# Scan lists the files below the temporary folder by their full paths.
+path_bytes=$(find "$tree" -type f -printf '%p' | wc -c)
+peak_kb=$(field peak_rss_kb "$line")
 echo "scan ${t_scan}s  du ${t_du}s  scan/du $(ratio "$t_scan" "$t_du")"
+grown=$(field grown_per_path_byte "$line")
+echo "scan memory: peak ${peak_kb} KiB for ${path_bytes} bytes of listed paths, peak/paths $(ratio "$((peak_kb * 1024))" "$path_bytes")${grown:+, grown by $grown per path byte}"
+echo "scan, passes one after the other: $("$bench" scan "$tree" --sequential 2>/dev/null || echo "(not available)")"
 
 echo "== clean (scan + clean, no pauses) against rm -rf of an identical copy"
 t_clean_all=""
 t_part_all=""
 t_rm_all=""
+# One copy at a time: three trees of a million entries outgrow the inodes
+# of a common tmpfs.
 for ((i = 0; i < runs; i++)); do
     cp -a "$tree" "$work/c"
-    cp -a "$tree" "$work/r"
     start=$(now)
     line=$("$bench" clean "$work/c")
     end=$(now)
+    rm -rf "$work/c"
     [ "$i" -eq 0 ] && echo "$line"
     t_clean_all+="$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.4f", b - a}')"$'\n'
-    t_part_all+="$(sed -n 's/.*clean_seconds=\([0-9.]*\).*/\1/p' <<< "$line")"$'\n'
+    t_part_all+="$(field clean_seconds "$line")"$'\n'
+    cp -a "$tree" "$work/r"
     t_rm_all+="$(seconds rm -rf "$work/r")"$'\n'
-    rm -rf "$work/c"
 done
 t_clean=$(printf '%s' "$t_clean_all" | median)
 t_part=$(printf '%s' "$t_part_all" | median)
 t_rm=$(printf '%s' "$t_rm_all" | median)
 echo "scan+clean ${t_clean}s  (clean part ${t_part}s)  rm -rf ${t_rm}s  clean/rm $(ratio "$t_clean" "$t_rm")  clean part/rm $(ratio "$t_part" "$t_rm")"
+
+echo "== scan of a chain of $chain_depth nested folders with 255-byte names"
+"$bench" chain "$work/chain" "$chain_depth" || echo "(chain mode not available)"
 
 echo "== finder memory for 1,000,000 listed paths"
 "$bench" memory 1000000

@@ -2,6 +2,7 @@
 
 #include "cleaner/KeepPatterns.h"
 
+#include <future>
 #include <unordered_set>
 
 namespace belmarin {
@@ -30,14 +31,19 @@ void TempCleaner::setMonitor(WorkMonitor *monitor)
     FindFile1.SetMonitor(monitor);
 }
 
-void TempCleaner::listEverything()
+void TempCleaner::prepareListEverything(TFindFile &finder) const
 {
     TAttrOptions attributes = FindFile1.Attributes();
     attributes.include(TAttrOption::ffDirectory);
-    FindFile1.SetAttributes(attributes);
-    FindFile1.SetDirectory(TempDir_);
-    FindFile1.SetFilter("*.*");
-    FindFile1.SetRecurse(true);
+    finder.SetAttributes(attributes);
+    finder.SetDirectory(TempDir_);
+    finder.SetFilter("*.*");
+    finder.SetRecurse(true);
+}
+
+void TempCleaner::listEverything()
+{
+    prepareListEverything(FindFile1);
     FindFile1.Execute();
 }
 
@@ -47,6 +53,17 @@ void TempCleaner::listFilesOnly()
     attributes.exclude(TAttrOption::ffDirectory);
     FindFile1.SetAttributes(attributes);
     FindFile1.Execute();
+}
+
+std::unique_ptr<OsServices> TempCleaner::servicesForFirstPass()
+{
+    if (!servicesFactory_ || FindFile1.Aborted() || FindFile1.BeforeExecute || FindFile1.AfterExecute ||
+        FindFile1.OnNewPath)
+        return nullptr;
+    std::unique_ptr<OsServices> services = servicesFactory_();
+    if (!services || services->tempPath() != os_.tempPath())
+        return nullptr;
+    return services;
 }
 
 ScanReport TempCleaner::scan()
@@ -60,12 +77,23 @@ ScanReport TempCleaner::scan()
     // temporary folder. Taking the difference of the two passes' lengths
     // instead goes wrong, even negative, when files come and go between them.
     std::int64_t foldersWalked = 0;
-    FindFile1.OnNewPath = [&foldersWalked](TFindFile &, const std::string &, bool &) { ++foldersWalked; };
-    listEverything();
-    FindFile1.OnNewPath = nullptr;
-    EntryCount = static_cast<std::int64_t>(FindFile1.Files().Count());
-
-    listFilesOnly();
+    if (std::unique_ptr<OsServices> services = servicesForFirstPass()) {
+        TFindFile everything(*services);
+        everything.SetMonitor(monitor_);
+        prepareListEverything(everything);
+        // The second pass is set up as the first would have left FindFile1.
+        prepareListEverything(FindFile1);
+        auto firstPass = std::async(std::launch::async, [&everything] { everything.Execute(); });
+        listFilesOnly();
+        firstPass.get();
+        EntryCount = static_cast<std::int64_t>(everything.Files().Count());
+        foldersWalked = everything.FoldersWalked();
+    } else {
+        listEverything();
+        EntryCount = static_cast<std::int64_t>(FindFile1.Files().Count());
+        foldersWalked = FindFile1.FoldersWalked();
+        listFilesOnly();
+    }
     FileEntryCount = static_cast<std::int64_t>(FindFile1.Files().Count());
 
     scan_.TotalDir = foldersWalked > 0 ? foldersWalked - 1 : 0;  // the root is walked too

@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,9 @@ struct CleanRules {
     std::vector<std::string> keep;
 };
 
+// Makes a further, independent set of services for the same temporary folder.
+using ServicesFactory = std::function<std::unique_ptr<OsServices>()>;
+
 class TempCleaner {
 public:
     explicit TempCleaner(OsServices &os);
@@ -64,6 +69,15 @@ public:
     // The two finder passes of Scan and the counts they give. Leaves the
     // files found in FindFile1.Files().
     ScanReport scan();
+
+    // With a factory, Scan runs its first pass on a second thread with a
+    // finder and services of its own, at the same time as the second pass on
+    // this thread; the outcome is the same as one pass after the other. Both
+    // passes then count into the monitor. The passes run one after the other
+    // without a factory, when it gives no services for the same folder, or
+    // while FindFile1 has event handlers or an abort set, which the first
+    // pass would have to see. Null (the default) removes the factory.
+    void setServicesFactory(ServicesFactory factory) { servicesFactory_ = std::move(factory); }
 
     // Deletes the files of FindFile1.Files(), removes the folders left empty,
     // and counts what is left. Afterwards FindFile1.Files() lists the files
@@ -82,10 +96,14 @@ public:
     TFindFile FindFile1;
 
 private:
+    // Sets `finder` up for the first pass, which lists files and folders.
+    void prepareListEverything(TFindFile &finder) const;
     void listEverything();
     void listFilesOnly();
     // The part of `path` below the temporary folder; empty outside it.
     std::string_view pathBelowTempDir(std::string_view path) const;
+    // Services for a first pass running beside the second, or null.
+    std::unique_ptr<OsServices> servicesForFirstPass();
     // The two counting passes that end a clean.
     void countWhatIsLeft(CleanReport &report);
 
@@ -93,6 +111,7 @@ private:
 
     OsServices &os_;
     WorkMonitor *monitor_ = nullptr;
+    ServicesFactory servicesFactory_;
     CleanRules rules_;
     std::string TempDir_;
     std::string shownTempDir_;

@@ -1,18 +1,13 @@
 #include "components/FindFile.h"
 
-#include <deque>
-
 namespace belmarin {
 
 namespace {
 
-void appendSeparator(std::string &path)
-{
-    if (path.empty() || path.back() != kPathSeparator)
-        path += kPathSeparator;
-}
-
 bool isDotOrDotDot(std::string_view name) { return name == "." || name == ".."; }
+
+// Often enough for a progress display redrawn a few times a second.
+constexpr std::uint64_t kCountBatch = 256;
 
 }  // namespace
 
@@ -25,29 +20,39 @@ void TFindFile::Execute()
     totalSize_ = 0;
     dirCount_ = 0;
     fileCount_ = 0;
+    foldersWalked_ = 0;
     stopped_ = false;
     if (BeforeExecute)
         BeforeExecute(*this);
     if (!directory_.empty()) {
+        const FolderId root = files_.AddFolder(directory_);
         if (recurse_)
-            SearchTree(directory_);
+            SearchTree(root);
         else
-            SearchDir(directory_);
+            SearchDir(root);
+        flushCount();
     }
     if (AfterExecute)
         AfterExecute(*this);
 }
 
-void TFindFile::SearchDir(std::string path)
+void TFindFile::flushCount()
 {
-    appendSeparator(path);
+    if (monitor_ && uncounted_ > 0)
+        monitor_->entries.fetch_add(uncounted_, std::memory_order_relaxed);
+    uncounted_ = 0;
+}
+
+void TFindFile::SearchDir(FolderId folder)
+{
+    ++foldersWalked_;
+    // Only a handler needs the full path: a deep tree costs nothing for it.
     if (OnNewPath)
-        OnNewPath(*this, path, abort_);
+        OnNewPath(*this, files_.Folders().pathOf(folder), abort_);
     if (abort_ || stopped_)
         return;
 
-    const std::size_t folderLength = path.size();
-    os_.enumerate(path, filter_, searchAttr_, [&](const DirEntry &entry) {
+    os_.enumerateFolder(files_.Folders(), folder, filter_, searchAttr_, [&](const DirEntry &entry) {
         if (isDotOrDotDot(entry.name) || stopped_)
             return;
         if (monitor_) {
@@ -55,12 +60,10 @@ void TFindFile::SearchDir(std::string path)
                 stopped_ = true;
                 return;
             }
-            monitor_->countEntry();
+            if (++uncounted_ == kCountBatch)
+                flushCount();
         }
-        // `path` doubles as the buffer for the entry's full path.
-        path.resize(folderLength);
-        path += entry.name;
-        files_.Add(path);
+        files_.AddIn(folder, entry.name);
         // Only a plain folder counts as one; a folder with any further bit
         // (hidden, read-only) counts as a file.
         if (entry.attributes == faDirectory)
@@ -73,29 +76,19 @@ void TFindFile::SearchDir(std::string path)
     });
 }
 
-template <typename Queue>
-void TFindFile::CollectSubDirs(Queue &workList, const std::string &path)
+void TFindFile::SearchTree(FolderId root)
 {
-    std::string folder = path;
-    appendSeparator(folder);
-    os_.enumerateSubfolders(folder, [&](std::string_view name) {
-        if (!isDotOrDotDot(name))
-            workList.push_back(folder + std::string(name));
-    });
-}
-
-void TFindFile::SearchTree(std::string root)
-{
-    // A first-in, first-out queue makes the walk breadth-first: a folder's own
-    // entry is listed before anything found inside it, which Clean relies on
-    // to remove the deepest folders first.
-    std::deque<std::string> workList;
-    appendSeparator(root);
-    workList.push_back(std::move(root));
-    while (!workList.empty()) {
-        CollectSubDirs(workList, workList.front());
-        SearchDir(workList.front());
-        workList.pop_front();
+    // Folders are numbered as they are found, so walking them in number order
+    // is a first-in, first-out walk: breadth-first, a folder's own entry
+    // listed before anything found inside it, which Clean relies on to remove
+    // the deepest folders first.
+    for (FolderId folder = root; folder < files_.Folders().size(); ++folder) {
+        os_.enumerateFolderSubfolders(files_.Folders(), folder, [&](std::string_view name) {
+            if (!isDotOrDotDot(name))
+                files_.AddSubfolder(folder, name);
+        });
+        SearchDir(folder);
+        flushCount();
         if (monitor_ && monitor_->stopRequested())
             stopped_ = true;
         if (abort_ || stopped_)

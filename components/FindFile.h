@@ -99,18 +99,26 @@ public:
     void SetMonitor(WorkMonitor *monitor) { monitor_ = monitor; }
     // True when the latest Execute ended early on the monitor's stop.
     bool Stopped() const { return stopped_; }
+    // True once an OnNewPath handler asked for an abort: every later Execute
+    // then finds nothing until a handler clears it.
+    bool Aborted() const { return abort_; }
+
+    // Folders the latest Execute walked, the top one included: one for each
+    // OnNewPath call it made or would have made.
+    std::int64_t FoldersWalked() const { return foldersWalked_; }
 
     TNotifyEvent BeforeExecute;
     TNotifyEvent AfterExecute;
     TNewPathEvent OnNewPath;
 
 protected:
-    void SearchDir(std::string path);
-    void SearchTree(std::string root);
+    // Folders are those of Files().Folders().
+    void SearchDir(FolderId folder);
+    void SearchTree(FolderId root);
 
 private:
-    template <typename Queue>
-    void CollectSubDirs(Queue &workList, const std::string &path);
+    // Adds the monitor's share of the entries counted so far.
+    void flushCount();
 
     OsServices &os_;
     bool abort_ = false;  // set only by an OnNewPath handler; never cleared by the finder
@@ -126,7 +134,11 @@ private:
     // own, so a search started from another finder's event cannot change it.
     std::uint32_t searchAttr_ = 0;
     WorkMonitor *monitor_ = nullptr;
+    // Entries listed but not yet added to the monitor: adding in batches
+    // spares two passes running at once a shared write per entry.
+    std::uint64_t uncounted_ = 0;
     bool stopped_ = false;
+    std::int64_t foldersWalked_ = 0;
 };
 
 }  // namespace belmarin

@@ -1,57 +1,45 @@
 #include "components/StringList.h"
 
-#include <cstring>
+#include <stdexcept>
 
 namespace belmarin {
-
-namespace {
-// Large enough that the allocator hands it out by mmap and the slack of the
-// last block stays small next to a big list.
-constexpr std::size_t kBlockSize = 256 * 1024;
-}  // namespace
 
 TStringList::TStringList(const TStringList &other) { Assign(other); }
 
 TStringList &TStringList::operator=(const TStringList &other)
 {
-    if (this != &other)
-        Assign(other);
+    Assign(other);
     return *this;
 }
 
-char *TStringList::reserve(std::size_t length)
+void TStringList::push(FolderId folder, std::string_view text)
 {
-    if (length > blockFree_) {
-        // An item longer than a block gets a block of its own.
-        const std::size_t size = length > kBlockSize ? length : kBlockSize;
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
-        next_ = blocks_.back().get();
-        blockFree_ = size;
-    }
-    char *start = next_;
-    next_ += length;
-    blockFree_ -= length;
-    return start;
+    if (text.size() > UINT32_MAX)
+        throw std::length_error("list item too long");
+    const char *start = text.empty() ? nullptr : texts_.store(text).data();
+    items_.push_back({start, static_cast<std::uint32_t>(text.size()), folder});
 }
 
-void TStringList::Add(std::string_view text)
+void TStringList::Add(std::string_view text) { push(kNoFolder, text); }
+
+void TStringList::AddIn(FolderId folder, std::string_view name) { push(folder, name); }
+
+std::string TStringList::Get(std::size_t index) const
 {
-    if (text.empty()) {
-        items_.emplace_back();
-        return;
-    }
-    char *start = reserve(text.size());
-    std::memcpy(start, text.data(), text.size());
-    items_.emplace_back(start, text.size());
+    const Item &item = items_[index];
+    std::string text;
+    if (item.folder != kNoFolder)
+        folders_.appendPathOf(item.folder, text);
+    text += item.name();
+    return text;
 }
 
 void TStringList::Clear()
 {
     items_.clear();
     items_.shrink_to_fit();
-    blocks_.clear();
-    next_ = nullptr;
-    blockFree_ = 0;
+    texts_.clear();
+    folders_.clear();
 }
 
 void TStringList::Assign(const TStringList &other)
@@ -59,13 +47,34 @@ void TStringList::Assign(const TStringList &other)
     if (this == &other)
         return;
     Clear();
-    for (std::string_view item : other.items_)
-        Add(item);
+    // The copied table numbers its folders as the original does.
+    folders_ = other.folders_;
+    for (const Item &item : other.items_)
+        push(item.folder, item.name());
 }
 
 std::vector<std::string> TStringList::toVector() const
 {
-    return {items_.begin(), items_.end()};
+    std::vector<std::string> items;
+    items.reserve(Count());
+    for (const std::string &item : *this)
+        items.push_back(item);
+    return items;
+}
+
+TStringList::const_iterator::reference TStringList::const_iterator::operator*() const
+{
+    const Item &item = list_->items_[index_];
+    if (item.folder != pathFolder_) {
+        path_.clear();
+        if (item.folder != kNoFolder)
+            list_->folders_.appendPathOf(item.folder, path_);
+        pathFolder_ = item.folder;
+        folderLength_ = path_.size();
+    }
+    path_.resize(folderLength_);
+    path_ += item.name();
+    return path_;
 }
 
 }  // namespace belmarin

@@ -6,12 +6,16 @@
 #include <linux/rtnetlink.h>
 #include <linux/sock_diag.h>
 #include <linux/unix_diag.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/sysmacros.h>
 
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <thread>
 
 namespace belmarin {
 
@@ -74,6 +78,18 @@ bool appendBoundSocketFiles(std::vector<FileId> &ids)
             appendFileOf(header, ids);
         }
     }
+}
+
+bool appendBoundSocketFilesOf(pid_t pid, std::vector<FileId> &ids)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/ns/net";
+    const UniqueFd space(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!space)
+        return false;
+    bool read = false;
+    // Only the thread that enters changes namespace; it ends right after.
+    std::thread([&] { read = ::setns(space.get(), CLONE_NEWNET) == 0 && appendBoundSocketFiles(ids); }).join();
+    return read;
 }
 
 }  // namespace belmarin

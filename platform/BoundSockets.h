@@ -4,6 +4,8 @@
 
 #include "platform/FileId.h"
 
+#include <sys/types.h>
+
 #include <vector>
 
 namespace belmarin {
@@ -12,5 +14,10 @@ namespace belmarin {
 // Asks the kernel's socket table, which knows the file even when the socket
 // was bound by a relative path. False when the table could not be read whole.
 bool appendBoundSocketFiles(std::vector<FileId> &ids);
+
+// The same for the network namespace the process `pid` lives in: a short-lived
+// thread enters it (which needs privileges there) and asks its socket table.
+// False when the namespace cannot be entered or its table cannot be read.
+bool appendBoundSocketFilesOf(pid_t pid, std::vector<FileId> &ids);
 
 }  // namespace belmarin

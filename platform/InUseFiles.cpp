@@ -1,15 +1,20 @@
 #include "platform/InUseFiles.h"
 
 #include "platform/BoundSockets.h"
-#include "platform/DirHandle.h"
+#include "platform/LockFiles.h"
+#include "platform/MountTable.h"
+#include "platform/ProcFiles.h"
+#include "platform/ProcessTable.h"
+#include "platform/StandingEntries.h"
+#include "platform/UniqueFd.h"
 
 #include <fcntl.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 
 #include <algorithm>
-#include <array>
-#include <charconv>
+#include <climits>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -17,106 +22,82 @@ namespace belmarin {
 
 namespace {
 
-DirHandle openDir(int at, const char *name)
+template <typename T>
+void sortUnique(std::vector<T> &items)
 {
-    return readFolder(UniqueFd(::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    std::sort(items.begin(), items.end());
+    items.erase(std::unique(items.begin(), items.end()), items.end());
 }
 
-bool isProcessId(std::string_view name)
+// The temporary folder's path as configured and as resolved, each without a
+// trailing separator: processes and tmpfiles.d may name it either way.
+std::vector<std::string> namesOfFolder(std::string_view configured)
 {
-    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::string readAll(int at, const char *name)
-{
-    std::string text;
-    UniqueFd fd(::openat(at, name, O_RDONLY | O_CLOEXEC));
-    if (!fd)
-        return text;
-    std::array<char, 16 * 1024> chunk{};
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), chunk.data(), chunk.size());
-        if (n <= 0)
-            break;
-        text.append(chunk.data(), static_cast<std::size_t>(n));
+    std::vector<std::string> names;
+    std::string name(configured);
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    if (name.empty())
+        return names;
+    names.push_back(name);
+    if (char *resolved = ::realpath(name.c_str(), nullptr)) {
+        if (names.front() != resolved)
+            names.emplace_back(resolved);
+        std::free(resolved);
     }
-    return text;
+    return names;
 }
 
-// Reads the descriptors of one process; each resolves to the file it holds.
-void appendOpenFiles(int processFolder, std::vector<FileId> &ids)
+// `path` below one of `folders`, without a leading separator.
+std::optional<std::string_view> relativeTo(const std::vector<std::string> &folders, std::string_view path)
 {
-    const DirHandle fds = openDir(processFolder, "fd");
-    if (!fds)
+    for (const std::string &folder : folders) {
+        if (path.size() > folder.size() + 1 && path.starts_with(folder) && path[folder.size()] == '/')
+            return path.substr(folder.size() + 1);
+    }
+    return std::nullopt;
+}
+
+bool isOnOverlay(const std::string &folder)
+{
+    struct statfs fileSystem {};
+    return ::statfs(folder.c_str(), &fileSystem) == 0 && fileSystem.f_type == OVERLAYFS_SUPER_MAGIC;
+}
+
+// The lock table shows every process's locks, in every namespace.
+bool appendLockedFiles(std::vector<FileId> &ids)
+{
+    const UniqueFd locks(::open("/proc/locks", O_RDONLY | O_CLOEXEC));
+    if (!locks)
+        return false;
+    forEachLine(readAll(locks.get()), [&](std::string_view line) {
+        if (const auto id = lockedFileOf(line))
+            ids.push_back(*id);
+    });
+    return true;
+}
+
+// Sockets bound here and in every other network namespace. One that cannot
+// be entered may have a server behind any socket file.
+bool appendEverySocketFile(const std::vector<pid_t> &otherNamespaces, std::vector<FileId> &ids)
+{
+    bool whole = appendBoundSocketFiles(ids);
+    for (const pid_t pid : otherNamespaces)
+        whole = appendBoundSocketFilesOf(pid, ids) && whole;
+    return whole;
+}
+
+void appendMountedEntries(const std::vector<pid_t> &mountNamespaces, const std::string &tempFolder,
+                          std::vector<std::string> &relatives)
+{
+    const UniqueFd proc(::open("/proc", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const auto located = locateInMountTable(parseMountTable(readAll(proc.get(), "self/mountinfo")), tempFolder);
+    if (!located)
         return;
-    while (const dirent *entry = ::readdir(fds.get())) {
-        struct stat status {};
-        if (::fstatat(::dirfd(fds.get()), entry->d_name, &status, 0) == 0 && !S_ISDIR(status.st_mode))
-            ids.push_back({status.st_dev, status.st_ino});
+    for (const pid_t pid : mountNamespaces) {
+        const std::string table = readAll(proc.get(), (std::to_string(pid) + "/mountinfo").c_str());
+        appendMountedEntries(parseMountTable(table), *located, relatives);
     }
-}
-
-// The next space-separated field of `line`, consumed.
-std::string_view nextField(std::string_view &line)
-{
-    const std::size_t start = line.find_first_not_of(' ');
-    if (start == std::string_view::npos) {
-        line = {};
-        return {};
-    }
-    line.remove_prefix(start);
-    const std::size_t end = std::min(line.find(' '), line.size());
-    const std::string_view field = line.substr(0, end);
-    line.remove_prefix(end);
-    return field;
-}
-
-template <typename Number>
-bool parse(std::string_view text, Number &value, int base)
-{
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    return error == std::errc() && end == text.data() + text.size();
-}
-
-// Hands every line of `text` to `append`.
-void appendLines(const std::string &text, std::vector<FileId> &ids,
-                 void (*append)(std::string_view, std::vector<FileId> &))
-{
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const std::size_t end = std::min(rest.find('\n'), rest.size());
-        append(rest.substr(0, end), ids);
-        rest.remove_prefix(std::min(end + 1, rest.size()));
-    }
-}
-
-// A line of a maps file: "start-end perms offset major:minor inode path".
-void appendMappedFile(std::string_view line, std::vector<FileId> &ids)
-{
-    for (int skipped = 0; skipped < 3; ++skipped)
-        nextField(line);
-    const std::string_view device = nextField(line);
-    const std::string_view inodeText = nextField(line);
-    const std::size_t colon = device.find(':');
-    unsigned int major = 0;
-    unsigned int minor = 0;
-    ino_t inode = 0;
-    if (colon == std::string_view::npos || !parse(device.substr(0, colon), major, 16) ||
-        !parse(device.substr(colon + 1), minor, 16) || !parse(inodeText, inode, 10) || inode == 0)
-        return;
-    ids.push_back({makedev(major, minor), inode});
-}
-
-// A mapping outlives the descriptor it was made from.
-void appendMappedFiles(int processFolder, std::vector<FileId> &ids)
-{
-    appendLines(readAll(processFolder, "maps"), ids, appendMappedFile);
-}
-
-void appendLockedFile(std::string_view line, std::vector<FileId> &ids)
-{
-    if (const auto id = lockedFileOf(line))
-        ids.push_back(*id);
 }
 
 }  // namespace
@@ -128,55 +109,83 @@ std::optional<FileId> lockedFileOf(std::string_view line)
     do {
         field = nextField(line);
     } while (!field.empty() && std::count(field.begin(), field.end(), ':') != 2);
-    const std::size_t first = field.find(':');
-    const std::size_t second = field.find(':', first + 1);
-    unsigned int major = 0;
-    unsigned int minor = 0;
-    ino_t inode = 0;
-    if (field.empty() || !parse(field.substr(0, first), major, 16) ||
-        !parse(field.substr(first + 1, second - first - 1), minor, 16) ||
-        !parse(field.substr(second + 1), inode, 10))
+    const std::size_t second = field.rfind(':');
+    const auto device = deviceOf(field.substr(0, second), 16);
+    const auto inode = numberOf<ino_t>(field.substr(second + 1));
+    if (field.empty() || !device || !inode)
         return std::nullopt;
-    return FileId{makedev(major, minor), inode};
+    return FileId{*device, *inode};
 }
 
-InUseFiles InUseFiles::takePicture(std::string_view, const PictureSources &)
+InUseFiles InUseFiles::takePicture(std::string_view tempFolder, const PictureSources &sources)
 {
     InUseFiles picture;
+    const std::vector<std::string> folderNames = namesOfFolder(tempFolder);
+    const bool overlay = !folderNames.empty() && isOnOverlay(folderNames.front());
+
+    ProcessTable table;
+    picture.complete_ = readProcessTable(table, overlay);
+    picture.processesSeen_ = table.processes;
+    if (!picture.complete_)
+        return picture;
     std::vector<FileId> &ids = picture.ids_;
-    // Without privileges only this user's processes can be looked at; their
-    // files are the ones this user could delete.
-    if (const DirHandle proc = openDir(AT_FDCWD, "/proc")) {
-        while (const dirent *entry = ::readdir(proc.get())) {
-            if (!isProcessId(entry->d_name))
-                continue;
-            // A process that ends meanwhile just yields nothing.
-            const UniqueFd process(::openat(::dirfd(proc.get()), entry->d_name, O_PATH | O_DIRECTORY | O_CLOEXEC));
-            if (!process)
-                continue;
-            appendOpenFiles(process.get(), ids);
-            appendMappedFiles(process.get(), ids);
-        }
+    ids = std::move(table.files);
+
+    std::vector<FileId> lockedOrBound;
+    picture.complete_ = appendLockedFiles(lockedOrBound);
+    picture.everySocketLive_ = !appendEverySocketFile(table.otherNetworkNamespaces, lockedOrBound);
+    ids.insert(ids.end(), lockedOrBound.begin(), lockedOrBound.end());
+    sortUnique(ids);
+    if (overlay) {
+        picture.inodes_ = std::move(table.mappedInodes);
+        for (const FileId &id : lockedOrBound)
+            picture.inodes_.push_back(id.inode);
+        sortUnique(picture.inodes_);
     }
-    appendLines(readAll(AT_FDCWD, "/proc/locks"), ids, appendLockedFile);
-    picture.everySocketLive_ = !appendBoundSocketFiles(ids);
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+
+    if (folderNames.empty())
+        return picture;
+    for (const std::string &path : table.paths) {
+        if (const auto relative = relativeTo(folderNames, path))
+            picture.namedEntries_.emplace_back(*relative);
+    }
+    appendMountedEntries(table.mountNamespaces, folderNames.back(), picture.namedEntries_);
+    sortUnique(picture.namedEntries_);
+    picture.tmpfiles_ = TmpfilesRules::read(sources.tmpfilesFolders, folderNames, SpecifierValues::ofThisMachine());
     return picture;
 }
 
 KeepReason InUseFiles::judgeFile(const EntryFacts &entry) const
 {
-    return contains(entry.status) ? KeepReason::inUse : KeepReason::none;
+    if (isStandingEntry(entry.relative, false) || tmpfiles_.keeps(entry.relative))
+        return KeepReason::systemExcluded;
+    if (contains(entry.status) || isNamed(entry.relative))
+        return KeepReason::inUse;
+    if (isLiveLockFile(entry.parent, entry.name, entry.status))
+        return KeepReason::liveLock;
+    return KeepReason::none;
 }
 
-KeepReason InUseFiles::judgeFolder(const EntryFacts &) const { return KeepReason::none; }
+KeepReason InUseFiles::judgeFolder(const EntryFacts &entry) const
+{
+    if (isStandingEntry(entry.relative, true) || tmpfiles_.keeps(entry.relative))
+        return KeepReason::systemExcluded;
+    if (contains(entry.status) || isNamed(entry.relative))
+        return KeepReason::inUse;
+    return KeepReason::none;
+}
 
 bool InUseFiles::contains(const struct stat &status) const
 {
     if (everySocketLive_ && S_ISSOCK(status.st_mode))
         return true;
-    return std::binary_search(ids_.begin(), ids_.end(), FileId{status.st_dev, status.st_ino});
+    return std::binary_search(ids_.begin(), ids_.end(), FileId{status.st_dev, status.st_ino}) ||
+           std::binary_search(inodes_.begin(), inodes_.end(), status.st_ino);
+}
+
+bool InUseFiles::isNamed(std::string_view relative) const
+{
+    return std::binary_search(namedEntries_.begin(), namedEntries_.end(), relative, std::less<>());
 }
 
 }  // namespace belmarin

@@ -5,6 +5,7 @@
 
 #include "platform/FileId.h"
 #include "platform/OsServices.h"
+#include "platform/TmpfilesRules.h"
 
 #include <sys/stat.h>
 
@@ -39,10 +40,15 @@ struct EntryFacts {
 
 class InUseFiles {
 public:
-    // Files held open or mapped by any process this one may look at, files
-    // locked by any process (the lock table shows other users' too), and the
-    // files of bound local sockets. `tempFolder` is the temporary folder's
-    // path as configured (it may end with separators).
+    // Files held open or mapped by any task of any process this one may look
+    // at, and the files their environment names; their working and root
+    // folders; files locked by any process (the lock table shows other users'
+    // too); the files of bound local sockets in every network namespace that
+    // can be entered; what is mounted, or mounted on, in every mount
+    // namespace in sight; and the system's own exclusions. `tempFolder` is
+    // the temporary folder's path as configured (it may end with separators).
+    // It reads a few small files per process, so that it can be taken again
+    // every second of a long clean.
     static InUseFiles takePicture(std::string_view tempFolder = {}, const PictureSources &sources = {});
 
     // Why a file must stay, or KeepReason::none when the picture has nothing
@@ -55,13 +61,27 @@ public:
     bool complete() const { return complete_; }
     std::chrono::steady_clock::time_point takenAt() const { return takenAt_; }
 
+    // How many processes the picture looked at.
+    std::size_t processesSeen() const { return processesSeen_; }
+
+    // Held open, mapped, locked or bound, whatever its name.
     bool contains(const struct stat &status) const;
 
 private:
+    bool isNamed(std::string_view relative) const;
+
     std::vector<FileId> ids_;  // sorted, no duplicates
-    // When the socket table cannot be read, no socket is known to be free.
+    // On overlayfs only: inodes of mapped, locked and socket files, whose
+    // device there may be a layer's rather than the overlay's.
+    std::vector<ino_t> inodes_;
+    // Below the temporary folder, sorted: files named by an environment, files
+    // mapped (on overlayfs), and what a mount uses in any namespace.
+    std::vector<std::string> namedEntries_;
+    TmpfilesRules tmpfiles_;
+    // When a socket table cannot be read, no socket is known to be free.
     bool everySocketLive_ = false;
     bool complete_ = true;
+    std::size_t processesSeen_ = 0;
     std::chrono::steady_clock::time_point takenAt_ = std::chrono::steady_clock::now();
 };
 

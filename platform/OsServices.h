@@ -2,6 +2,8 @@
 // so that the finder and the cleaner can run against a test double.
 #pragma once
 
+#include "platform/FolderTable.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -84,6 +86,17 @@ public:
     // directory bit, "." and ".." included. Same as enumerate(folder, "*", 63)
     // filtered on faDirectory, but it need not look up sizes.
     virtual void enumerateSubfolders(std::string_view folder, const NameSink &sink) = 0;
+
+    // The two calls above for the folder `folder` of `folders`, leaving out
+    // "." and "..". A walk that numbers folders as it finds them and lists
+    // them in that order, as a breadth-first walk does, lets the services
+    // reach each folder from the one that holds it, kept open since it was
+    // listed, instead of by its full path from the top. `sink` may add
+    // folders to `folders`. By default these build the full path and call
+    // the two above.
+    virtual void enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard,
+                                 std::uint32_t mask, const EntrySink &sink);
+    virtual void enumerateFolderSubfolders(const FolderTable &folders, FolderId folder, const NameSink &sink);
 
     // Takes a fresh picture of which files are in use (held open, mapped,
     // locked, or a socket with a server behind it) and sets the rules for the

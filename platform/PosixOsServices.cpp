@@ -4,11 +4,13 @@
 #include "platform/FileLease.h"
 #include "platform/FolderReader.h"
 #include "platform/InUseFiles.h"
+#include "platform/OpenFolders.h"
 #include "platform/TempRoot.h"
 #include "platform/Wildcard.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,9 +47,15 @@ std::uint64_t bytesFreed(const struct stat &status) { return status.st_nlink == 
 // The entries of one folder as read at one time, and the folder held open to
 // look them up in.
 struct Listing {
-    std::string folder;
+    std::uint64_t table = 0;  // the identity of the folder table naming it
+    FolderId folder = kNoFolder;
     UniqueFd fd;
-    std::string entries;  // each name, a NUL, and its DT_ type
+    bool belowTemp = false;      // reached below the temporary folder
+    // Asked for by a walk: without "." and "..", and held open for its
+    // subfolders once listed.
+    bool walk = false;
+    bool hasSubfolders = false;  // other than "." and ".."
+    std::string entries;         // each name, a NUL, and its DT_ type
 
     // Calls `visit(name, type)` for every entry; `name` ends with a NUL.
     template <typename Visit>
@@ -62,6 +70,53 @@ struct Listing {
         }
     }
 };
+
+bool isDotOrDotDot(std::string_view name) { return name == "." || name == ".."; }
+
+bool isPlainName(std::string_view name)
+{
+    return !name.empty() && !isDotOrDotDot(name) && name.find('/') == std::string_view::npos;
+}
+
+// Opens the folder `name` of `folder` outside the temporary folder, where
+// paths are taken as they stand, though a walk never enters a link.
+UniqueFd openChildOutside(const UniqueFd &folder, std::string_view name)
+{
+    if (!isPlainName(name))
+        return {};
+    return UniqueFd(::openat(folder.get(), std::string(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// Where an entry or a folder is mounted: it is a mount point when it differs
+// from its folder's.
+struct MountOf {
+    std::optional<std::uint64_t> id;  // where the kernel gives mount ids
+    dev_t device = 0;
+
+    MountOf(std::optional<std::uint64_t> id, dev_t device) : id(id), device(device) {}
+    explicit MountOf(const struct statx &status)
+        : id((status.stx_mask & STATX_MNT_ID) ? std::optional(status.stx_mnt_id) : std::nullopt),
+          device(makedev(status.stx_dev_major, status.stx_dev_minor))
+    {
+    }
+
+    // Bind mounts share the device; the mount id tells them apart.
+    bool sameAs(const MountOf &other) const
+    {
+        if (id && other.id)
+            return *id == *other.id;
+        return device == other.device;
+    }
+};
+
+// What attributesOf() and sizeOf() read of an entry's status.
+struct stat asStat(const struct statx &status)
+{
+    struct stat result {};
+    result.st_mode = status.stx_mode;
+    result.st_size = static_cast<off_t>(status.stx_size);
+    return result;
+}
 
 // False when the entry's name and type alone show that `mask` keeps it out,
 // which saves looking it up.
@@ -87,6 +142,10 @@ struct PosixOsServices::Impl {
     DeleteRules rules;
     KeepReason kept = KeepReason::none;  // why the latest change left its entry
     FolderReader reader;
+    // The folder last asked for by its path, as a table of one.
+    FolderTable byPath;
+    // Folders of the current walk held open to reach their subfolders.
+    OpenFolders held;
     // A tree walk asks for a folder's subfolders and then, at once, for its
     // entries: the names read the first time serve the second, which looks up
     // each entry afresh. Any other call drops them.
@@ -112,19 +171,120 @@ struct PosixOsServices::Impl {
     bool ownedByUser(const struct stat &status) const { return status.st_uid == user; }
     const uid_t user = ::geteuid();
 
-    std::optional<Listing> read(std::string_view folder)
+
+    FolderId folderByPath(std::string_view folder)
+    {
+        if (byPath.size() != 1 || byPath.nameOf(0) != folder) {
+            byPath.clear();
+            byPath.addTop(folder);
+        }
+        return 0;
+    }
+
+    // Opens a folder of a walk for reading, from the folder that holds it
+    // when that one is held open, else by its full path.
+    UniqueFd open(const FolderTable &folders, FolderId folder, bool &belowTemp)
+    {
+        const FolderId parent = folders.parentOf(folder);
+        if (parent != kNoFolder) {
+            if (const OpenFolders::Held *holder = held.find(folders.identity(), parent)) {
+                belowTemp = holder->belowTemp;
+                const std::string_view name = folders.nameOf(folder);
+                return belowTemp ? root.openChildForReading(holder->fd, name) : openChildOutside(holder->fd, name);
+            }
+        }
+        const std::string path = folders.pathOf(folder);
+        belowTemp = root.holds(path);
+        return root.openForReading(path);
+    }
+
+    std::optional<Listing> read(const FolderTable &folders, FolderId folder, bool walk)
     {
         Listing listing;
+        listing.table = folders.identity();
         listing.folder = folder;
-        listing.fd = root.openForReading(folder);
+        listing.walk = walk;
+        listing.fd = open(folders, folder, listing.belowTemp);
         if (!listing.fd)
             return std::nullopt;
         reader.forEach(listing.fd, [&](std::string_view name, unsigned char type) {
+            if (walk && isDotOrDotDot(name))
+                return;
             listing.entries.append(name);
             listing.entries.push_back('\0');
             listing.entries.push_back(static_cast<char>(type));
         });
         return listing;
+    }
+
+    // Done with a listing: its folder stays open when its subfolders come next.
+    void finish(std::optional<Listing> listing)
+    {
+        if (listing && listing->walk && listing->hasSubfolders)
+            held.keep(listing->table, listing->folder, std::move(listing->fd), listing->belowTemp);
+    }
+
+    void listSubfolders(const FolderTable &folders, FolderId folder, bool walk, const NameSink &sink)
+    {
+        finish(std::exchange(lastListing, std::nullopt));
+        lastListing = read(folders, folder, walk);
+        if (!lastListing)
+            return;
+        Listing &listing = *lastListing;
+        listing.forEach([&](std::string_view name, unsigned char type) {
+            bool isFolder = type == DT_DIR;
+            if (type == DT_UNKNOWN) {
+                struct stat status {};
+                isFolder = ::fstatat(listing.fd.get(), name.data(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           S_ISDIR(status.st_mode);
+            }
+            if (!isFolder)
+                return;
+            listing.hasSubfolders = listing.hasSubfolders || !isDotOrDotDot(name);
+            sink(name);
+        });
+    }
+
+    void listEntries(const FolderTable &folders, FolderId folder, bool walk, std::string_view wildcard,
+                     std::uint32_t mask, const EntrySink &sink)
+    {
+        std::optional<Listing> listing = std::exchange(lastListing, std::nullopt);
+        if (!listing || listing->table != folders.identity() || listing->folder != folder || listing->walk != walk) {
+            finish(std::move(listing));
+            listing = read(folders, folder, walk);
+        }
+        if (!listing)
+            return;
+        sendEntries(*listing, wildcard, mask, sink);
+        finish(std::move(listing));
+    }
+
+    void sendEntries(const Listing &listing, std::string_view wildcard, std::uint32_t mask, const EntrySink &sink)
+    {
+        constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MNT_ID;
+        // A folder reached below the temporary folder is on its mount, or it
+        // would not have been opened. Elsewhere mounts are not told apart.
+        const std::optional<MountOf> folderMount =
+            listing.belowTemp ? std::optional(MountOf(root.mountId(), root.device())) : std::nullopt;
+        struct statx status {};
+        const bool everyName = wildcard == "*" || wildcard == "*.*";
+        listing.forEach([&](std::string_view name, unsigned char type) {
+            if (!everyName && !matchesWildcard(name, wildcard))
+                return;
+            if (!maskMayLetThrough(name, type, mask))
+                return;
+            // An entry that vanished since the folder was read is not there.
+            if (::statx(listing.fd.get(), name.data(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kWanted, &status) != 0)
+                return;
+            const struct stat entryStatus = asStat(status);
+            const std::uint32_t attributes = attributesOf(name, entryStatus);
+            if (!maskLetsThrough(attributes, mask))
+                return;
+            // Another file system mounted on the entry: listed, but its bytes
+            // are not the folder's.
+            const bool mountPoint = folderMount && !MountOf(status).sameAs(*folderMount);
+            sink(DirEntry{name, attributes, mountPoint ? 0 : sizeOf(entryStatus)});
+        });
     }
 };
 
@@ -134,43 +294,23 @@ PosixOsServices::~PosixOsServices() = default;
 void PosixOsServices::enumerate(std::string_view folder, std::string_view wildcard, std::uint32_t mask,
                                 const EntrySink &sink)
 {
-    std::optional<Listing> listing = std::exchange(d->lastListing, std::nullopt);
-    if (!listing || listing->folder != folder)
-        listing = d->read(folder);
-    if (!listing)
-        return;
-    const bool everyName = wildcard == "*" || wildcard == "*.*";
-    listing->forEach([&](std::string_view name, unsigned char type) {
-        if (!everyName && !matchesWildcard(name, wildcard))
-            return;
-        if (!maskMayLetThrough(name, type, mask))
-            return;
-        // An entry that vanished since the folder was read is not there.
-        struct stat status {};
-        if (::fstatat(listing->fd.get(), name.data(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-            return;
-        const std::uint32_t attributes = attributesOf(name, status);
-        if (maskLetsThrough(attributes, mask))
-            sink(DirEntry{name, attributes, sizeOf(status)});
-    });
+    d->listEntries(d->byPath, d->folderByPath(folder), false, wildcard, mask, sink);
 }
 
 void PosixOsServices::enumerateSubfolders(std::string_view folder, const NameSink &sink)
 {
-    d->lastListing = d->read(folder);
-    if (!d->lastListing)
-        return;
-    const Listing &listing = *d->lastListing;
-    listing.forEach([&](std::string_view name, unsigned char type) {
-        bool isFolder = type == DT_DIR;
-        if (type == DT_UNKNOWN) {
-            struct stat status {};
-            isFolder = ::fstatat(listing.fd.get(), name.data(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-                       S_ISDIR(status.st_mode);
-        }
-        if (isFolder)
-            sink(name);
-    });
+    d->listSubfolders(d->byPath, d->folderByPath(folder), false, sink);
+}
+
+void PosixOsServices::enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard,
+                                      std::uint32_t mask, const EntrySink &sink)
+{
+    d->listEntries(folders, folder, true, wildcard, mask, sink);
+}
+
+void PosixOsServices::enumerateFolderSubfolders(const FolderTable &folders, FolderId folder, const NameSink &sink)
+{
+    d->listSubfolders(folders, folder, true, sink);
 }
 
 KeepReason PosixOsServices::Impl::judge(const TempRoot::Entry &entry, std::string_view path, const EntryStatus &found)

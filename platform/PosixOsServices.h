@@ -26,6 +26,9 @@ public:
     void enumerate(std::string_view folder, std::string_view wildcard, std::uint32_t mask,
                    const EntrySink &sink) override;
     void enumerateSubfolders(std::string_view folder, const NameSink &sink) override;
+    void enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard, std::uint32_t mask,
+                         const EntrySink &sink) override;
+    void enumerateFolderSubfolders(const FolderTable &folders, FolderId folder, const NameSink &sink) override;
     bool prepareDeletes(const DeleteRules &rules = {}) override;
     std::optional<std::uint64_t> deleteFile(std::string_view path) override;
     KeepReason whyKept() const override;

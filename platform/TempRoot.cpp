@@ -200,4 +200,17 @@ UniqueFd TempRoot::openForReading(std::string_view path) const
     return walk(*relative, O_RDONLY | O_DIRECTORY);
 }
 
+UniqueFd TempRoot::openChildForReading(const UniqueFd &folder, std::string_view name) const
+{
+    if (!folder || name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos)
+        return {};
+    UniqueFd child = openBeneath(folder.get(), name, O_RDONLY | O_DIRECTORY);
+    if (child || !callCannotServe(errno))
+        return child;
+    child.reset(::openat(folder.get(), std::string(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!child || !onRootMount(child.get()))
+        return {};
+    return child;
+}
+
 }  // namespace belmarin

@@ -63,6 +63,20 @@ public:
     // Invalid when there is no such folder or it cannot be read.
     UniqueFd openForReading(std::string_view path) const;
 
+    // True when `path` names the temporary folder or an entry below it.
+    bool holds(std::string_view path) const { return relativePart(path).has_value(); }
+
+    // Opens the folder `name` of `folder`, a folder below the temporary folder
+    // opened by the two calls here, for reading its entries: never through a
+    // link, as "." or "..", or onto another mount. A walk reaches a deep folder
+    // this way at the cost of a shallow one.
+    UniqueFd openChildForReading(const UniqueFd &folder, std::string_view name) const;
+
+    // The mount every folder opened for reading below the temporary folder
+    // is on: its id where the kernel gives one, and its device.
+    std::optional<unsigned long long> mountId() const { return mountId_; }
+    dev_t device() const { return device_; }
+
 private:
     // Opens the folder `relative` names below the temporary folder with
     // `flags`, never through a link, a "." or ".." or another mount.

@@ -2,14 +2,24 @@
 // the entry order and each folder's contents are chosen, then on real folders.
 #include "components/FindFile.h"
 #include "platform/PosixOsServices.h"
+#include "platform/DirHandle.h"
+#include "platform/UniqueFd.h"
+#include "tests/platform/TempFolderFixture.h"
 #include "tests/support/FakeOsServices.h"
 #include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -328,6 +338,248 @@ TEST_F(FindFileOnDisk, SelectionByAttributes)
         EXPECT_EQ(finder.DirCount(), c.dirs);  // only "plaindir" is a plain folder
         EXPECT_EQ(finder.FileCount(), static_cast<std::int64_t>(expected.size()) - c.dirs);
     }
+}
+
+// Deep trees on disk below the temporary folder, with names as long as a
+// folder's name may be: far past the longest path one call may take.
+class DeepTree : public test::TempFolderTest {
+protected:
+    const std::string longName = std::string(255, 'n');
+
+    // Makes `depth` folders named longName, each in the one before, below
+    // `top` (relative to the temporary folder), with a file `leaf` of
+    // `leafSize` bytes in the deepest; no path longer than one name is used.
+    void makeChain(const std::string &top, int depth, const char *leaf, std::size_t leafSize)
+    {
+        UniqueFd folder(::open(in(top).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        for (int level = 0; level < depth && folder; ++level) {
+            ASSERT_EQ(::mkdirat(folder.get(), longName.c_str(), 0700), 0);
+            folder.reset(::openat(folder.get(), longName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        }
+        ASSERT_TRUE(folder);
+        const UniqueFd file(::openat(folder.get(), leaf, O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        ASSERT_TRUE(file);
+        ASSERT_EQ(::ftruncate(file.get(), static_cast<off_t>(leafSize)), 0);
+        chains_.push_back(top);
+    }
+
+    // The path of the folder `levels` deep in the chain below `top`.
+    std::string chainPath(const std::string &top, int levels) const
+    {
+        std::string path = in(top);
+        for (int level = 0; level < levels; ++level)
+            path += "/" + longName;
+        return path;
+    }
+
+    void TearDown() override
+    {
+        // The scratch folder's own clean-up goes by paths, too long here.
+        for (const std::string &top : chains_)
+            removeChain(in(top));
+    }
+
+private:
+    // Empties and removes the deepest folder until none is left.
+    void removeChain(const std::string &top) const
+    {
+        for (;;) {
+            UniqueFd parent(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            UniqueFd folder(::openat(parent.get(), longName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!folder)
+                return;
+            while (UniqueFd child{::openat(folder.get(), longName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)}) {
+                parent = std::move(folder);
+                folder = std::move(child);
+            }
+            DirHandle dir = readFolder(UniqueFd(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+            while (const dirent *entry = ::readdir(dir.get()))
+                ::unlinkat(folder.get(), entry->d_name, 0);
+            if (::unlinkat(parent.get(), longName.c_str(), AT_REMOVEDIR) != 0)
+                return;
+        }
+    }
+
+    std::vector<std::string> chains_;
+};
+
+// One recursive run listing files and folders, as Scan's first pass does.
+void listEverything(TFindFile &finder, const std::string &folder)
+{
+    TAttrOptions attributes = kDefaultAttributes;
+    attributes.include(TAttrOption::ffDirectory);
+    finder.SetAttributes(attributes);
+    finder.SetDirectory(folder);
+    finder.SetRecurse(true);
+    finder.Execute();
+}
+
+TEST_F(DeepTree, ChainOfLongNamesGivesEveryPathWithOneSeparator)
+{
+    constexpr int kDepth = 300;
+    scratch.makeDir("tmp/top");
+    makeChain("top", kDepth, "leaf", 7);
+
+    TFindFile finder(os);
+    listEverything(finder, root);
+
+    Paths expected{in("top")};
+    for (int level = 1; level <= kDepth; ++level)
+        expected.push_back(chainPath("top", level));
+    expected.push_back(chainPath("top", kDepth) + "/leaf");
+    EXPECT_EQ(finder.Files().toVector(), expected);
+    EXPECT_EQ(finder.DirCount(), kDepth + 1);
+    EXPECT_EQ(finder.FileCount(), 1);
+    EXPECT_EQ(finder.TotalSize(), 7);
+    EXPECT_EQ(finder.FoldersWalked(), kDepth + 2);
+}
+
+TEST_F(DeepTree, MoreDeepFoldersAtOneLevelThanAreHeldOpen)
+{
+    // Seventy chains side by side: the walk cannot hold a folder of each open,
+    // and reaches those it does not hold from the top, past the path limit.
+    constexpr int kChains = 70;
+    constexpr int kDepth = 17;
+    for (int chain = 0; chain < kChains; ++chain) {
+        const std::string top = "c" + std::to_string(chain);
+        scratch.makeDir("tmp/" + top);
+        makeChain(top, kDepth, "leaf", static_cast<std::size_t>(chain));
+    }
+
+    TFindFile finder(os);
+    finder.SetDirectory(root);
+    finder.SetRecurse(true);
+    finder.Execute();
+
+    Paths expected;
+    for (int chain = 0; chain < kChains; ++chain)
+        expected.push_back(chainPath("c" + std::to_string(chain), kDepth) + "/leaf");
+    Paths got = finder.Files().toVector();
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(finder.TotalSize(), kChains * (kChains - 1) / 2);
+}
+
+// Real services that swap a folder for a link to a folder outside, with the
+// same names inside, once the folder `swapAfter` has been read for its
+// subfolders: the walk has then taken note of the folder to be swapped.
+class SwappingServices : public PosixOsServices {
+public:
+    SwappingServices(std::string swapAfter, std::string target, std::string outside)
+        : swapAfter_(std::move(swapAfter)), target_(std::move(target)), outside_(std::move(outside))
+    {
+    }
+
+    void enumerateFolderSubfolders(const FolderTable &folders, FolderId folder, const NameSink &sink) override
+    {
+        PosixOsServices::enumerateFolderSubfolders(folders, folder, sink);
+        if (!swapped && folders.pathOf(folder) == swapAfter_) {
+            swapped = ::rename(target_.c_str(), (target_ + ".moved").c_str()) == 0 &&
+                      ::symlink(outside_.c_str(), target_.c_str()) == 0;
+        }
+    }
+
+    bool swapped = false;
+
+private:
+    std::string swapAfter_;
+    std::string target_;
+    std::string outside_;
+};
+
+TEST_F(DeepTree, FolderSwappedForALinkDuringTheWalkIsNotFollowed)
+{
+    struct Case {
+        const char *label;
+        const char *swapAfter;  // below the temporary folder, "" for itself
+        const char *swapped;
+        Paths expected;  // below the temporary folder
+        std::int64_t bytes;
+    };
+    // The names of a folder are read once, before the swap: the link is
+    // listed under the folder's name, and the moved folder not at all.
+    const std::vector<Case> cases = {
+        {"before the folder is opened", "", "a", {"a"}, 0},
+        {"in a folder below", "a/", "a/b", {"a", "a/b"}, 0},
+        // Swapped once open: "a/b" is reached from the folder opened, now
+        // "a.moved", and listed where it was found.
+        {"after the folder was opened", "a/", "a", {"a", "a/b", "a/b/inside"}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        scratch.makeFile("tmp/a/b/inside", 1);
+        scratch.makeFile("outside/b/secret", 1000);
+        scratch.makeFile("outside/secret", 1000);
+        SwappingServices services(root + "/" + c.swapAfter, in(c.swapped), outside);
+        TFindFile finder(services);
+        listEverything(finder, root);
+        ASSERT_TRUE(services.swapped);
+
+        Paths expected;
+        for (const std::string &relative : c.expected)
+            expected.push_back(in(relative));
+        Paths got = finder.Files().toVector();
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(finder.TotalSize(), c.bytes);
+        std::filesystem::remove_all(in("a"));
+        std::filesystem::remove_all(in("a.moved"));
+    }
+}
+
+// Runs `work` in a child process and gives back what it returned.
+std::string outputOfChild(const std::function<std::string()> &work)
+{
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        const std::string output = work();
+        [[maybe_unused]] const ssize_t written = ::write(pipe[1], output.data(), output.size());
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe[0]);
+    ::waitpid(child, nullptr, 0);
+    return output;
+}
+
+using MountedEntries = test::TempFolderTest;
+
+TEST_F(MountedEntries, MountPointIsListedButNeitherCountedNorEntered)
+{
+    scratch.makeFile("tmp/plain", 5);
+    scratch.makeFile("tmp/file-mount", 3);
+    scratch.makeDir("tmp/folder-mount");
+    const std::string big = scratch.makeFile("outside/big", 1000);
+    scratch.makeFile("outside/folder/inside", 1000);
+
+    // The mounts live in a private mount namespace of a child process.
+    const std::string output = outputOfChild([&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(big.c_str(), in("file-mount").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount((outside + "/folder").c_str(), in("folder-mount").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return "skip";
+        PosixOsServices services;
+        TFindFile finder(services);
+        listEverything(finder, root);
+        Paths files = finder.Files().toVector();
+        std::sort(files.begin(), files.end());
+        std::string listed;
+        for (const std::string &file : files)
+            listed += file.substr(root.size()) + " ";
+        return listed + std::to_string(finder.TotalSize());
+    });
+    if (output == "skip")
+        GTEST_SKIP() << "no private mount namespace with bind mounts here (needs root)";
+    EXPECT_EQ(output, "/file-mount /folder-mount /plain 5");
 }
 
 }  // namespace

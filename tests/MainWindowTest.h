@@ -54,6 +54,16 @@ public:
         PosixOsServices::enumerate(folder, wildcard, mask, sink);
     }
 
+    // The finder lists folders through this one.
+    void enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard, std::uint32_t mask,
+                         const EntrySink &sink) override
+    {
+        if (onEnumerate)
+            onEnumerate();
+        std::this_thread::sleep_for(slowness.load());
+        PosixOsServices::enumerateFolder(folders, folder, wildcard, mask, sink);
+    }
+
     std::optional<std::uint64_t> deleteFile(std::string_view path) override
     {
         std::this_thread::sleep_for(slowness.load());

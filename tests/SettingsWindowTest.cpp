@@ -56,13 +56,13 @@ TEST(SettingsInTheWindow, KeptFilesStayAndABadValueIsShownOnce)
         box.exec();
         // Start-up is over once the box is answered: clean, then close.
         QTimer::singleShot(0, qApp, [&] {
-            QWidget *form = nullptr;
+            TForm1 *form = nullptr;
             for (QWidget *top : QApplication::topLevelWidgets())
                 if (top->objectName() == "Form1")
-                    form = top;
+                    form = qobject_cast<TForm1 *>(top);
             ASSERT_NE(form, nullptr);
-            form->findChild<QPushButton *>("BitBtnScan")->click();
-            form->findChild<QPushButton *>("BitBtnClean")->click();
+            clickAndWait(*form, "BitBtnScan");
+            clickAndWait(*form, "BitBtnClean");
             comment = form->findChild<QLabel *>("LabelComment")->text();
             form->close();
         });

@@ -1,0 +1,253 @@
+// What a running system still needs is kept, and goes once it is stale: lock
+// files of live processes, files a live process names in its environment,
+// working folders, the system's own exclusions and the standing entries.
+#include "tests/platform/ChildProcess.h"
+#include "tests/platform/PictureJudge.h"
+#include "tests/platform/RunningProgram.h"
+#include "tests/platform/TempFolderFixture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+
+namespace belmarin::test {
+namespace {
+
+class KeepRules : public TempFolderTest {
+protected:
+    // Takes a fresh picture, deletes `path` through the services and tells
+    // why it stayed (KeepReason::none when it went).
+    static KeepReason deleteAndTellWhy(OsServices &services, const std::string &path)
+    {
+        services.prepareDeletes();
+        const bool deleted = services.deleteFile(path).has_value();
+        EXPECT_EQ(deleted, !exists(path)) << path;
+        return deleted ? KeepReason::none : services.whyKept();
+    }
+    KeepReason deleteAndTellWhy(const std::string &path) { return deleteAndTellWhy(os, path); }
+
+    std::string write(std::string_view relative, const std::string &text)
+    {
+        const std::string path = scratch.makeFile("tmp/" + std::string(relative));
+        std::ofstream(path) << text;
+        return path;
+    }
+};
+
+TEST_F(KeepRules, LockFileStaysWhileTheProcessItNamesRuns)
+{
+    RunningProgram server({});
+    ASSERT_TRUE(server.running());
+    const std::string live = std::to_string(server.pid());
+    const std::string ended = std::to_string(endedProcessId());
+    const struct {
+        const char *name;
+        std::string text;
+        KeepReason expected;
+    } cases[] = {
+        {".X99-lock", "      " + live + "\n", KeepReason::liveLock},
+        {".X98-lock", "      " + ended + "\n", KeepReason::none},
+        {".s.PGSQL.5432.lock", live + "\n/var/run/postgresql\n5432001 42\n", KeepReason::liveLock},
+        {".s.PGSQL.5433.lock", ended + "\n/var/run/postgresql\n", KeepReason::none},
+        {"server.PID", live, KeepReason::liveLock},
+        {"session.lck", "\t" + live + " \n", KeepReason::liveLock},
+        {"notes.txt", live + "\n", KeepReason::none},
+        {"trailing.lock", live + "x\n", KeepReason::none},
+        {"second-line.pid", "\n" + live + "\n", KeepReason::none},
+        {"empty.lock", "", KeepReason::none},
+        // 0 and -1 would ask kill() about a whole group or every process.
+        {"zero.pid", "0\n", KeepReason::none},
+        {"minus-one.pid", "-1\n", KeepReason::none},
+        {"huge.pid", "99999999999999999999\n", KeepReason::none},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write(c.name, c.text);
+        EXPECT_EQ(deleteAndTellWhy(path), c.expected);
+    }
+    const std::string kept = in(".X99-lock");
+    server.stop();
+    EXPECT_EQ(deleteAndTellWhy(kept), KeepReason::none);
+}
+
+TEST_F(KeepRules, OnlyARegularLockFileIsRead)
+{
+    RunningProgram server({});
+    ASSERT_TRUE(server.running());
+    const std::string target = scratch.makeFile("outside/real.lock");
+    std::ofstream(target) << server.pid() << "\n";
+    const std::string link = in("link.lock");
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    // Opening a FIFO for reading would wait for a writer.
+    const std::string fifo = in("fifo.lock");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    EXPECT_EQ(deleteAndTellWhy(link), KeepReason::none);
+    EXPECT_EQ(deleteAndTellWhy(fifo), KeepReason::none);
+    EXPECT_TRUE(exists(target));
+}
+
+TEST_F(KeepRules, FilesARunningProgramNamesStayUntilItEnds)
+{
+    const std::string cookie = scratch.makeFile("tmp/xauth-cookie", 50);
+    const std::string ice = scratch.makeFile("tmp/.ICEauthority", 10);
+    const std::string tickets = scratch.makeFile("tmp/krb5cc_1000", 10);
+    const std::string plainTickets = scratch.makeFile("tmp/krb5cc_plain", 10);
+    const std::string keyring = scratch.makeFile("tmp/krb5cc_keyring", 10);
+    const std::string unnamed = scratch.makeFile("tmp/unnamed", 10);
+    RunningProgram session({"XAUTHORITY=" + cookie, "ICEAUTHORITY=" + ice, "KRB5CCNAME=FILE:" + tickets});
+    RunningProgram shell({"KRB5CCNAME=" + plainTickets});
+    RunningProgram other({"KRB5CCNAME=KEYRING:" + keyring, "UNRELATED=" + unnamed});
+    ASSERT_TRUE(session.running() && shell.running() && other.running());
+
+    for (const std::string &path : {cookie, ice, tickets, plainTickets})
+        EXPECT_EQ(deleteAndTellWhy(path), KeepReason::inUse) << path;
+    EXPECT_EQ(deleteAndTellWhy(keyring), KeepReason::none);
+    EXPECT_EQ(deleteAndTellWhy(unnamed), KeepReason::none);
+
+    session.stop();
+    shell.stop();
+    for (const std::string &path : {cookie, ice, tickets, plainTickets})
+        EXPECT_EQ(deleteAndTellWhy(path), KeepReason::none) << path;
+}
+
+TEST_F(KeepRules, WorkingFolderStaysAndItsFilesGo)
+{
+    scratch.makeDir("tmp/shell/work");
+    const std::string file = scratch.makeFile("tmp/shell/work/output.log", 10);
+    auto shell = std::make_unique<HeldByChild>([this] { return ::chdir(in("shell/work").c_str()) == 0; });
+    ASSERT_TRUE(shell->ready());
+
+    EXPECT_EQ(deleteAndTellWhy(file), KeepReason::none);
+    EXPECT_EQ(judgeFolder(root, "shell/work"), KeepReason::inUse);
+    EXPECT_EQ(judgeFolder(root, "shell"), KeepReason::none);
+    shell->release();
+    EXPECT_EQ(judgeFolder(root, "shell/work"), KeepReason::none);
+}
+
+TEST_F(KeepRules, RootFolderOfAChrootedProcessStays)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "chroot needs root";
+    scratch.makeDir("tmp/jail");
+    HeldByChild jailed([this] { return ::chroot(in("jail").c_str()) == 0 && ::chdir("/") == 0; });
+    ASSERT_TRUE(jailed.ready());
+    EXPECT_EQ(judgeFolder(root, "jail"), KeepReason::inUse);
+    jailed.release();
+    EXPECT_EQ(judgeFolder(root, "jail"), KeepReason::none);
+}
+
+TEST_F(KeepRules, StandingEntriesStayOnlyDirectlyBelowTheFolder)
+{
+    const struct {
+        const char *relative;
+        bool folder;
+        KeepReason expected;
+    } cases[] = {
+        {".X11-unix", true, KeepReason::systemExcluded},
+        {".ICE-unix", true, KeepReason::systemExcluded},
+        {".XIM-unix", true, KeepReason::systemExcluded},
+        {".font-unix", true, KeepReason::systemExcluded},
+        {".Test-unix", true, KeepReason::systemExcluded},
+        {"lost+found", true, KeepReason::systemExcluded},
+        {"systemd-private-0123abcd-cups.service-Xy12Zw", true, KeepReason::systemExcluded},
+        {"systemd-private-0123abcd-cups.service-Xy12Zw/tmp", true, KeepReason::systemExcluded},
+        {"snap-private-tmp", true, KeepReason::systemExcluded},
+        {"deeper", true, KeepReason::none},
+        {"deeper/.X11-unix", true, KeepReason::none},
+        {"deeper/systemd-private-1", true, KeepReason::none},
+        // In the socket folders a file is judged like any other.
+        {".X11-unix/X0", false, KeepReason::none},
+        {"lost+found/#1234", false, KeepReason::none},
+        {"quota.user", false, KeepReason::systemExcluded},
+        {"quota.group", false, KeepReason::systemExcluded},
+        {"deeper/quota.user", false, KeepReason::none},
+        {"systemd-private-0123abcd-cups.service-Xy12Zw/tmp/job.ps", false, KeepReason::systemExcluded},
+        {"snap-private-tmp/snap.firefox/tmp/cache", false, KeepReason::systemExcluded},
+    };
+    for (const auto &c : cases) {
+        if (c.folder)
+            scratch.makeDir("tmp/" + std::string(c.relative));
+        else
+            scratch.makeFile("tmp/" + std::string(c.relative), 1);
+    }
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.relative);
+        if (c.folder)
+            EXPECT_EQ(judgeFolder(root, c.relative), c.expected);
+        else
+            EXPECT_EQ(deleteAndTellWhy(in(c.relative)), c.expected);
+    }
+}
+
+TEST_F(KeepRules, TmpfilesExclusionsKeepWhatTheyName)
+{
+    const SpecifierValues machine = SpecifierValues::ofThisMachine();
+    ASSERT_EQ(machine.bootId.size(), 32U);
+    const std::string etc = scratch.makeDir("tmpfiles/etc");
+    const std::string lib = scratch.makeDir("tmpfiles/lib");
+    std::ofstream(etc + "/belmarin.conf") << "# what the test keeps\n"
+                                          << "x " << root << "/keep-all\n"
+                                          << "X " << root << "/keep-self\n"
+                                          << "x " << root << "/glob-*.d 0755 - - 10d\n"
+                                          << "x " << root << "/nested/*/deep\n"
+                                          << "x " << root << "/boot-%b\n"
+                                          << "x " << root << "/host-%H\n"
+                                          << "x " << root << "/percent-%%\n"
+                                          << "x " << root << "/user-%u\n"
+                                          << "x\n"
+                                          << "x \"" << root << "/unclosed\n"
+                                          << "q " << root << "/other-type\n"
+                                          << "x relative/path\n"
+                                          << "\"x " << root << "/quoted-type\n";
+    if (!machine.machineId.empty())
+        std::ofstream(etc + "/belmarin.conf", std::ios::app) << "x " << root << "/machine-%m\n";
+    std::ofstream(lib + "/belmarin.conf") << "x " << root << "/overridden\n";
+    std::ofstream(lib + "/extra.conf") << "X! \"" << root << "/from lib\"\n";
+    const PictureSources sources{{etc, scratch / "tmpfiles/missing", lib}};
+
+    const struct {
+        std::string relative;
+        bool folder;
+        KeepReason expected;
+    } cases[] = {
+        {"keep-all", true, KeepReason::systemExcluded},
+        {"keep-all/inner.txt", false, KeepReason::systemExcluded},
+        {"keep-all/sub/deeper.txt", false, KeepReason::systemExcluded},
+        {"keep-self", true, KeepReason::systemExcluded},
+        {"keep-self/inner.txt", false, KeepReason::none},
+        {"glob-a.d/file", false, KeepReason::systemExcluded},
+        {"glob-a.e/file", false, KeepReason::none},
+        {"nested/one/deep", false, KeepReason::systemExcluded},
+        {"nested/one/shallow", false, KeepReason::none},
+        {"nested/one/two/deep", false, KeepReason::none},
+        {"boot-" + machine.bootId + "/f", false, KeepReason::systemExcluded},
+        {"boot-other/f", false, KeepReason::none},
+        {"host-" + machine.hostName + "/f", false, KeepReason::systemExcluded},
+        {"percent-%/f", false, KeepReason::systemExcluded},
+        {"user-%u/f", false, KeepReason::none},
+        {"unclosed/f", false, KeepReason::none},
+        {"other-type/f", false, KeepReason::none},
+        {"overridden/f", false, KeepReason::none},
+        {"from lib", false, KeepReason::systemExcluded},
+        {"plain.txt", false, KeepReason::none},
+        {machine.machineId.empty() ? "no-machine-id" : "machine-" + machine.machineId + "/f", false,
+         machine.machineId.empty() ? KeepReason::none : KeepReason::systemExcluded},
+    };
+    PosixOsServices services(sources);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.relative);
+        if (c.folder) {
+            scratch.makeDir("tmp/" + c.relative);
+            EXPECT_EQ(judgeFolder(root, c.relative, sources), c.expected);
+        } else {
+            scratch.makeFile("tmp/" + c.relative, 1);
+            EXPECT_EQ(deleteAndTellWhy(services, in(c.relative)), c.expected);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace belmarin::test
