@@ -26,7 +26,11 @@ enum FileAttribute : std::uint32_t {
 };
 
 // Separates folders and names in a path; a normalised folder path ends with it.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
 inline constexpr char kPathSeparator = '/';
+#endif
 
 // Mask value that lets every entry through.
 inline constexpr std::uint32_t kAllAttributes = 63;

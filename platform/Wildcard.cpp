@@ -1,5 +1,6 @@
 #include "platform/Wildcard.h"
 
+#include <string>
 #include <vector>
 
 namespace belmarin {
@@ -38,12 +39,32 @@ std::vector<Token> tokenize(std::string_view pattern)
     return tokens;
 }
 
+// The pattern as the system matches it: trailing dots and spaces go, and a
+// dot comes back when the pattern ended with one. Empty when nothing is left.
+std::string_view trimmedPattern(std::string_view pattern, std::string &storage)
+{
+    const std::size_t kept = pattern.find_last_not_of(". ");
+    if (kept == std::string_view::npos)
+        return {};
+    if (kept + 1 == pattern.size())
+        return pattern;
+    if (pattern.back() != '.')
+        return pattern.substr(0, kept + 1);
+    storage.assign(pattern.substr(0, kept + 1));
+    storage.push_back('.');
+    return storage;
+}
+
 char foldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
 bool matchesWildcard(std::string_view name, std::string_view pattern)
 {
+    std::string storage;
+    pattern = trimmedPattern(pattern, storage);
+    if (pattern.empty())
+        return false;
     // The patterns every scan uses; no need to build a table for them.
     if (pattern == "*" || pattern == "*.*")
         return true;

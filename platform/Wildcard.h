@@ -7,7 +7,11 @@
 namespace belmarin {
 
 // True when `name` matches `pattern`. Letters match either case (ASCII only).
-// "*" matches any run of characters and "?" any one; besides, as there:
+// First, as there, the pattern loses its trailing dots and spaces, and gets
+// one dot back when it ended with a dot: "*. " selects like "*", "aa? " like
+// "aa?", and "*..", "* ." and "*. ." like "*."; a pattern of nothing else
+// matches no name. Then "*" matches any run of characters and "?" any one;
+// besides, as there:
 //  - "?" also matches nothing at a "." or at the end of the name ("a??" takes "a");
 //  - a "." followed by "*", "?" or nothing also matches the end of the name,
 //    so "*.*" takes every name, with or without a dot;

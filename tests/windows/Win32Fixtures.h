@@ -1,0 +1,80 @@
+// Real Windows fixtures: a file held open as another program would hold it,
+// attributes set as Windows sets them, and a junction.
+#pragma once
+
+#include "platform/Win32Handle.h"
+#include "platform/Win32Text.h"
+
+#include <windows.h>
+#include <winioctl.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace belmarin::test {
+
+// Opens `path` for reading and shares only what `share` allows, as a program
+// using the file does; the file is in use until the handle closes.
+inline UniqueHandle holdOpen(const std::string &path, DWORD share = 0)
+{
+    return UniqueHandle(::CreateFileW(withLongPathPrefix(toWide(path)).c_str(), GENERIC_READ, share, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+inline bool setAttributes(const std::string &path, DWORD attributes)
+{
+    return ::SetFileAttributesW(withLongPathPrefix(toWide(path)).c_str(), attributes) != 0;
+}
+
+// Sets both the last write and last access times `secondsAgo` in the past.
+inline bool setAge(const std::string &path, unsigned long long secondsAgo)
+{
+    const UniqueHandle file(::CreateFileW(withLongPathPrefix(toWide(path)).c_str(), FILE_WRITE_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER ticks{};
+    ticks.LowPart = now.dwLowDateTime;
+    ticks.HighPart = now.dwHighDateTime;
+    ticks.QuadPart -= secondsAgo * 10'000'000ULL;
+    const FILETIME then{ticks.LowPart, ticks.HighPart};
+    return file && ::SetFileTime(file.get(), nullptr, &then, &then);
+}
+
+// Turns the empty folder `link` into a junction to the folder `target` (an
+// absolute path without the long-path prefix). False when the system cannot
+// make junctions (Wine 8 cannot).
+inline bool makeJunction(const std::string &link, const std::string &target)
+{
+    const UniqueHandle folder(::CreateFileW(withLongPathPrefix(toWide(link)).c_str(), GENERIC_WRITE, 0, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                            nullptr));
+    if (!folder)
+        return false;
+    const std::wstring substitute = L"\\??\\" + toWide(target);
+    const std::wstring printName = toWide(target);
+    // The mount point reparse buffer: tag, lengths, then both names with their terminators.
+    const std::size_t namesBytes = (substitute.size() + 1 + printName.size() + 1) * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(8 + 8 + namesBytes, 0);
+    const auto put16 = [&](std::size_t at, std::size_t value) {
+        const auto v = static_cast<WORD>(value);
+        std::memcpy(buffer.data() + at, &v, sizeof v);
+    };
+    const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+    std::memcpy(buffer.data(), &tag, sizeof tag);
+    put16(4, 8 + namesBytes);                                   // ReparseDataLength
+    put16(8, 0);                                                // SubstituteNameOffset
+    put16(10, substitute.size() * sizeof(wchar_t));             // SubstituteNameLength
+    put16(12, (substitute.size() + 1) * sizeof(wchar_t));       // PrintNameOffset
+    put16(14, printName.size() * sizeof(wchar_t));              // PrintNameLength
+    std::memcpy(buffer.data() + 16, substitute.c_str(), substitute.size() * sizeof(wchar_t));
+    std::memcpy(buffer.data() + 16 + (substitute.size() + 1) * sizeof(wchar_t), printName.c_str(),
+                printName.size() * sizeof(wchar_t));
+    DWORD returned = 0;
+    return ::DeviceIoControl(folder.get(), FSCTL_SET_REPARSE_POINT, buffer.data(), static_cast<DWORD>(buffer.size()),
+                             nullptr, 0, &returned, nullptr) != 0;
+}
+
+}  // namespace belmarin::test
