@@ -4,6 +4,7 @@
 
 #include "app/Program.h"
 #include "app/RuntimeFolder.h"
+#include "tests/support/ScopedVariable.h"
 
 #include <QFrame>
 #include <QMessageBox>
@@ -316,33 +317,6 @@ TEST(MainWindowProgram, ClosingTheMainWindowEndsTheProgramWithStatusZero)
         EXPECT_EQ(hiddenWindows, QStringList({"AboutBox", "Form2"}));
     }
 }
-
-// Sets or removes one environment variable for the life of the object.
-class ScopedVariable {
-public:
-    ScopedVariable(const char *name, const char *value) : name_(name)
-    {
-        if (const char *old = std::getenv(name))
-            old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedVariable(const ScopedVariable &) = delete;
-    ScopedVariable &operator=(const ScopedVariable &) = delete;
-
-private:
-    const char *name_;
-    std::optional<std::string> old_;
-};
 
 mode_t modeOf(const std::string &path)
 {

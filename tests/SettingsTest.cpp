@@ -3,6 +3,7 @@
 #include "cleaner/KeepPatterns.h"
 #include "cleaner/Settings.h"
 #include "cleaner/UserFolders.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -83,10 +84,7 @@ TEST(SettingsFile, AppliesGoodValuesAndIgnoresBadOnesWhole)
 TEST(SettingsFile, IsFoundBelowTheConfigFolderAndMayBeMissing)
 {
     const test::ScratchDir scratch;
-    const char *oldConfig = std::getenv("XDG_CONFIG_HOME");
-    const std::optional<std::string> restore = oldConfig ? std::optional<std::string>(oldConfig) : std::nullopt;
-
-    ::setenv("XDG_CONFIG_HOME", scratch.path().c_str(), 1);
+    const test::ScopedVariable configHome("XDG_CONFIG_HOME", scratch.path());
     EXPECT_EQ(settingsFilePath(), scratch / "belmarin/belmarin.conf");
     const LoadedSettings missing = loadSettings();
     EXPECT_TRUE(missing.problems.empty());
@@ -102,13 +100,8 @@ TEST(SettingsFile, IsFoundBelowTheConfigFolderAndMayBeMissing)
     EXPECT_EQ(read.problems[0].rfind(scratch / "belmarin/belmarin.conf:3: ", 0), 0U) << read.problems[0];
 
     // A relative value is ignored, as the base directory rules say.
-    ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
+    configHome.set("relative/config");
     EXPECT_EQ(userConfigFolder(), homeFolders().front() + "/.config");
-
-    if (restore)
-        ::setenv("XDG_CONFIG_HOME", restore->c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(KeepPattern, MatchesWholePathsBelowTheFolder)

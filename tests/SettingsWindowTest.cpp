@@ -3,6 +3,7 @@
 // message box after start-up and otherwise ignored.
 #include "app/Program.h"
 #include "tests/MainWindowTest.h"
+#include "tests/support/ScopedVariable.h"
 
 #include <QMessageBox>
 
@@ -13,29 +14,6 @@
 namespace belmarin::test {
 namespace {
 
-// Points XDG_CONFIG_HOME at `folder` for the life of the object.
-class ScopedConfigHome {
-public:
-    explicit ScopedConfigHome(const std::string &folder)
-    {
-        if (const char *old = std::getenv("XDG_CONFIG_HOME"))
-            old_ = old;
-        ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    }
-    ~ScopedConfigHome()
-    {
-        if (old_)
-            ::setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
-        else
-            ::unsetenv("XDG_CONFIG_HOME");
-    }
-    ScopedConfigHome(const ScopedConfigHome &) = delete;
-    ScopedConfigHome &operator=(const ScopedConfigHome &) = delete;
-
-private:
-    std::optional<std::string> old_;
-};
-
 TEST(SettingsInTheWindow, KeptFilesStayAndABadValueIsShownOnce)
 {
     ScratchDir scratch;
@@ -45,7 +23,7 @@ TEST(SettingsInTheWindow, KeptFilesStayAndABadValueIsShownOnce)
     scratch.makeDir("config/belmarin");
     std::ofstream(scratch / "config/belmarin/belmarin.conf") << "MinimumAge=soon\nKeep=keep/**\n";
     ScopedTmpdir tmpdir(tmp);
-    ScopedConfigHome configHome(scratch / "config");
+    ScopedVariable configHome("XDG_CONFIG_HOME", scratch / "config");
     RecordingServices os;
 
     QStringList boxes;

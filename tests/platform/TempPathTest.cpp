@@ -3,6 +3,7 @@
 #include "platform/TempRoot.h"
 #include "tests/platform/OtherUser.h"
 #include "tests/platform/TempFolderFixture.h"
+#include "tests/support/ScopedVariable.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -52,29 +53,6 @@ TEST(TempPath, IsTheConfiguredFolderWhenItCanBeUsed)
     }
 }
 
-// Sets HOME for the life of the object.
-class ScopedHome {
-public:
-    explicit ScopedHome(const std::string &value)
-    {
-        if (const char *old = std::getenv("HOME"))
-            old_ = old;
-        ::setenv("HOME", value.c_str(), 1);
-    }
-    ~ScopedHome()
-    {
-        if (old_)
-            ::setenv("HOME", old_->c_str(), 1);
-        else
-            ::unsetenv("HOME");
-    }
-    ScopedHome(const ScopedHome &) = delete;
-    ScopedHome &operator=(const ScopedHome &) = delete;
-
-private:
-    std::optional<std::string> old_;
-};
-
 std::string tempPathWith(const std::string &configured)
 {
     ScopedTmpdir tmpdir(configured);
@@ -89,7 +67,7 @@ TEST(TempPath, NeitherSystemFileSystemsNorTheHomeFolder)
     ScratchDir scratch;
     const std::string home = scratch.makeDir("home/user");
     const std::string below = scratch.makeDir("home/user/tmp");
-    const ScopedHome scopedHome(home);
+    const ScopedVariable scopedHome("HOME", home);
     const struct {
         std::string configured;
         bool usable;
@@ -133,7 +111,7 @@ TEST(TempPath, NotTheAccountsHomeEither)
     if (!account || !account->pw_dir || ::access(account->pw_dir, X_OK) != 0)
         GTEST_SKIP() << "this account has no home folder here";
     ScratchDir scratch;
-    const ScopedHome scopedHome(scratch.path());
+    const ScopedVariable scopedHome("HOME", scratch.path());
     EXPECT_EQ(tempPathWith(account->pw_dir), "");
 }
 
