@@ -158,12 +158,14 @@ CleanReport TempCleaner::clean()
         listEverything();
         const TStringList &left = FindFile1.Files();
         for (std::size_t i = left.Count(); i-- > 0 && !stopRequested();) {
-            if (keptByRule(left[i]))
+            // An item is built from its folder and its name each time it is asked for.
+            std::string path = left[i];
+            if (keptByRule(path))
                 continue;
-            if (os_.removeFolder(left[i]))
+            if (os_.removeFolder(path))
                 ++report.dirsRemoved;
             else if (const KeepReason why = os_.whyKept(); why != KeepReason::none)
-                report.kept.push_back({std::string(left[i]), why});
+                report.kept.push_back({std::move(path), why});
         }
         report.stopped = stopRequested();
     }

@@ -1,6 +1,7 @@
 #include "platform/TempRoot.h"
 
 #include "platform/FolderChecks.h"
+#include "platform/FolderPrefix.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -89,10 +90,7 @@ TempRoot::TempRoot(std::string configured)
     device_ = status->status.st_dev;
     inode_ = status->status.st_ino;
     path_ = std::move(configured);
-    prefix_ = path_;
-    while (!prefix_.empty() && prefix_.back() == '/')
-        prefix_.pop_back();
-    prefix_ += '/';
+    prefix_ = folderPrefix(path_);
     root_ = std::move(root);
 }
 
@@ -100,12 +98,7 @@ std::optional<std::string_view> TempRoot::relativePart(std::string_view path) co
 {
     if (!root_)
         return std::nullopt;
-    const std::string_view base(prefix_.data(), prefix_.size() - 1);
-    if (path.starts_with(prefix_))
-        return path.substr(prefix_.size());
-    if (path == base)
-        return std::string_view();
-    return std::nullopt;
+    return partBelow(prefix_, path);
 }
 
 bool TempRoot::onRootMount(int fd) const

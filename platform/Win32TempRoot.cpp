@@ -1,5 +1,6 @@
 #include "platform/Win32TempRoot.h"
 
+#include "platform/FolderPrefix.h"
 #include "platform/OsServices.h"
 #include "platform/Win32Text.h"
 
@@ -136,10 +137,7 @@ Win32TempRoot::Win32TempRoot(const std::wstring &configured)
     if (finalPath.empty() || isVolumeRoot(finalPath) || isVolumeRoot(configured))
         return;
     path_ = toUtf8(configured);
-    prefix_ = path_;
-    while (!prefix_.empty() && prefix_.back() == kPathSeparator)
-        prefix_.pop_back();
-    prefix_ += kPathSeparator;
+    prefix_ = folderPrefix(path_);
     finalPath_ = withLongPathPrefix(finalPath);
     while (finalPath_.back() == L'\\')
         finalPath_.pop_back();
@@ -151,12 +149,7 @@ std::optional<std::string_view> Win32TempRoot::relativePart(std::string_view pat
 {
     if (path_.empty())
         return std::nullopt;
-    const std::string_view base(prefix_.data(), prefix_.size() - 1);
-    if (path.starts_with(prefix_))
-        return path.substr(prefix_.size());
-    if (path == base)
-        return std::string_view();
-    return std::nullopt;
+    return partBelow(prefix_, path);
 }
 
 std::optional<Win32TempRoot::Entry> Win32TempRoot::reach(std::string_view path, bool holdLast) const

@@ -3,18 +3,14 @@
 // from here, and paths past MAX_PATH.
 #include "tests/windows/Win32Fixtures.h"
 #include "tests/windows/Win32TempFolderFixture.h"
+#include "tests/support/EnumerateListing.h"
 
-#include <map>
-#include <set>
 #include <utility>
 #include <vector>
 
 namespace belmarin::test {
 namespace {
 
-// name -> (attribute word, size)
-using Listing = std::map<std::string, std::pair<std::uint32_t, std::uint64_t>>;
-using Names = std::set<std::string>;
 
 constexpr std::uint64_t kGiB = 1ULL << 30;
 // The bits the mask rule and the finder look at.
@@ -24,20 +20,7 @@ class Enumerate : public TempFolderTest {
 protected:
     Listing list(const std::string &folder, std::string_view wildcard = "*.*", std::uint32_t mask = kAllAttributes)
     {
-        Listing listing;
-        os.enumerate(folder, wildcard, mask, [&](const DirEntry &entry) {
-            const bool first = listing.emplace(std::string(entry.name), std::pair(entry.attributes, entry.size)).second;
-            EXPECT_TRUE(first) << "listed twice: " << entry.name;
-        });
-        return listing;
-    }
-
-    static Names namesOf(const Listing &listing)
-    {
-        Names names;
-        for (const auto &entry : listing)
-            names.insert(entry.first);
-        return names;
+        return listFolder(os, folder, wildcard, mask);
     }
 
     // One entry of every kind Windows has, attributes set as Windows sets them.
