@@ -1,6 +1,6 @@
 #include "app/Program.h"
 #include "app/RuntimeFolder.h"
-#include "platform/PosixOsServices.h"
+#include "platform/SystemServices.h"
 
 #include <QApplication>
 
@@ -9,6 +9,6 @@ int main(int argc, char *argv[])
     // Before the application object, which settles where Qt keeps its files.
     belmarin::provideRuntimeFolder();
     QApplication app(argc, argv);
-    belmarin::PosixOsServices os;
-    return belmarin::runProgram(os, {}, [] { return std::make_unique<belmarin::PosixOsServices>(); });
+    const auto os = belmarin::makeSystemServices();
+    return belmarin::runProgram(*os, {}, belmarin::makeSystemServices);
 }

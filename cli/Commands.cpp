@@ -7,8 +7,8 @@
 #include "cli/HomeGuard.h"
 #include "cli/Output.h"
 #include "cli/Progress.h"
-#include "cli/Services.h"
 #include "cli/System.h"
+#include "platform/SystemServices.h"
 
 #include <cstdio>
 #include <optional>
@@ -87,10 +87,10 @@ int runCommand(const Invocation &invocation)
         }
         setTemporaryFolder(*invocation.tempDir);
     }
-    const auto os = makeServices();
+    const auto os = makeSystemServices();
     TempCleaner cleaner(*os);
     // Scan's two passes may then run at once, each with services of its own.
-    cleaner.setServicesFactory(makeServices);
+    cleaner.setServicesFactory(makeSystemServices);
     if (!cleaner.locateTempDir()) {
         const std::string named = invocation.tempDir.value_or(environmentValue("TMPDIR").value_or("the default"));
         complain("no usable temporary folder (" + named +
