@@ -132,13 +132,7 @@ TEST_F(Enumerate, SubfoldersAreTheFolderEntriesInTheSameOrder)
 {
     makeEveryKind();
     scratch.makeDir("tmp/another");
-    std::vector<std::string> expected;
-    os.enumerate(root + "/", "*", kAllAttributes, [&](const DirEntry &entry) {
-        if (entry.attributes & faDirectory)
-            expected.emplace_back(entry.name);
-    });
-    std::vector<std::string> subfolders;
-    os.enumerateSubfolders(root + "/", [&](std::string_view name) { subfolders.emplace_back(name); });
+    const auto [expected, subfolders] = folderEntriesAndSubfolders(os, root + "/");
 
     EXPECT_EQ(subfolders, expected);
     EXPECT_EQ(Names(subfolders.begin(), subfolders.end()), (Names{".", "..", "folder", ".secret", "another"}));

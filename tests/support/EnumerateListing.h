@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace belmarin::test {
 
@@ -28,6 +29,21 @@ inline Listing listFolder(OsServices &os, const std::string &folder, std::string
         EXPECT_TRUE(first) << "listed twice: " << entry.name;
     });
     return listing;
+}
+
+// The names enumerate() gives with the directory bit, and those
+// enumerateSubfolders() gives, each in the order it gave them.
+inline std::pair<std::vector<std::string>, std::vector<std::string>> folderEntriesAndSubfolders(
+    OsServices &os, const std::string &folder)
+{
+    std::vector<std::string> entries;
+    os.enumerate(folder, "*", kAllAttributes, [&](const DirEntry &entry) {
+        if (entry.attributes & faDirectory)
+            entries.emplace_back(entry.name);
+    });
+    std::vector<std::string> subfolders;
+    os.enumerateSubfolders(folder, [&](std::string_view name) { subfolders.emplace_back(name); });
+    return {entries, subfolders};
 }
 
 inline Names namesOf(const Listing &listing)
