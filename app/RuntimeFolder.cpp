@@ -17,6 +17,16 @@ bool isOwnFolder(const std::string &path, uid_t uid)
     return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == uid;
 }
 
+// A folder as logind makes /run/user/<uid>: real, the user's own, mode 0700.
+// Qt rejects any other runtime folder and falls back to one in the
+// temporary folder.
+bool isPrivateFolder(const std::string &path, uid_t uid)
+{
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == uid &&
+           (status.st_mode & 07777) == 0700;
+}
+
 // Makes the folder when it is missing; an existing one must be the user's own,
 // and is made private, as Qt wants its runtime folder.
 bool makePrivateFolder(const std::string &path, uid_t uid)
@@ -43,7 +53,7 @@ std::string userCacheFolder()
 std::string chooseRuntimeFolder(uid_t uid, const std::string &runUserRoot, const std::string &cacheFolder)
 {
     const std::string perUser = runUserRoot + "/" + std::to_string(uid);
-    if (isOwnFolder(perUser, uid))
+    if (isPrivateFolder(perUser, uid))
         return perUser;
     if (cacheFolder.empty())
         return {};
@@ -54,11 +64,11 @@ std::string chooseRuntimeFolder(uid_t uid, const std::string &runUserRoot, const
     return makePrivateFolder(runtime, uid) ? runtime : std::string();
 }
 
-void provideRuntimeFolder()
+void provideRuntimeFolder(const std::string &runUserRoot)
 {
     if (const char *set = std::getenv("XDG_RUNTIME_DIR"); set && *set)
         return;
-    const std::string folder = chooseRuntimeFolder(::getuid(), "/run/user", userCacheFolder());
+    const std::string folder = chooseRuntimeFolder(::getuid(), runUserRoot, userCacheFolder());
     if (!folder.empty())
         ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
 }

@@ -334,12 +334,18 @@ TEST(RuntimeFolder, TheUsersRunFolderElseAPrivateOneInTheCache)
         const char *chosen;  // below the scratch folder; empty: none
     };
     const Case cases[] = {
-        {"OwnRunFolder", [&](const ScratchDir &s) { s.makeDir("run/" + mine); }, nullptr},
+        {"OwnRunFolder", [&](const ScratchDir &s) { ::chmod(s.makeDir("run/" + mine).c_str(), 0700); }, nullptr},
         {"NoRunFolder", [](const ScratchDir &) {}, "cache/belmarin/runtime"},
+        {"RunFolderOpenToAll", [&](const ScratchDir &s) { ::chmod(s.makeDir("run/" + mine).c_str(), 0755); },
+         "cache/belmarin/runtime"},
+        {"RunFolderWithStickyBit", [&](const ScratchDir &s) { ::chmod(s.makeDir("run/" + mine).c_str(), 01700); },
+         "cache/belmarin/runtime"},
         {"RunFolderIsALink",
          [&](const ScratchDir &s) {
              s.makeDir("run");
-             ::symlink(s.makeDir("elsewhere").c_str(), (s / ("run/" + mine)).c_str());
+             const std::string target = s.makeDir("elsewhere");
+             ::chmod(target.c_str(), 0700);
+             ::symlink(target.c_str(), (s / ("run/" + mine)).c_str());
          },
          "cache/belmarin/runtime"},
         {"CacheFolderOpenToAll",
@@ -371,6 +377,7 @@ TEST(RuntimeFolder, AFolderOfAnotherUserIsNotTaken)
         GTEST_SKIP() << "handing a folder to another user needs root";
     ScratchDir scratch;
     const std::string run = scratch.makeDir("run/0");
+    ASSERT_EQ(::chmod(run.c_str(), 0700), 0);
     ASSERT_EQ(::chown(run.c_str(), 65534, 65534), 0);
     EXPECT_EQ(chooseRuntimeFolder(0, scratch / "run", scratch / "cache"), scratch / "cache/belmarin/runtime");
     const std::string cache = scratch.makeDir("cache2/belmarin/runtime");
@@ -378,23 +385,52 @@ TEST(RuntimeFolder, AFolderOfAnotherUserIsNotTaken)
     EXPECT_EQ(chooseRuntimeFolder(0, scratch / "run", scratch / "cache2"), "");
 }
 
-// Without XDG_RUNTIME_DIR, an empty temporary folder stays empty: Qt's
-// runtime folder goes elsewhere.
+// Without XDG_RUNTIME_DIR, an empty temporary folder stays empty: whatever
+// the system's run folder looks like, Qt takes the folder given to it rather
+// than making its own in the temporary folder.
 TEST(RuntimeFolder, NeverInsideTheTemporaryFolder)
 {
+    const std::string mine = std::to_string(::getuid());
+    struct Case {
+        const char *name;
+        mode_t runFolderMode;  // 0: no run folder
+        bool expectRunFolder;
+    };
+    const Case cases[] = {
+        {"NoRunFolder", 0, false},
+        {"PrivateRunFolder", 0700, true},
+        {"RunFolderOpenToAll", 0755, false},
+        {"RunFolderOpenToGroup", 0770, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir scratch;
+        const std::string temp = scratch.makeDir("temp");
+        ScopedTmpdir tmpdir(temp);
+        ScopedVariable noRuntime("XDG_RUNTIME_DIR", nullptr);
+        ScopedVariable cache("XDG_CACHE_HOME", (scratch / "cache").c_str());
+        const std::string runFolder = scratch / ("run/" + mine);
+        scratch.makeDir("run");
+        if (c.runFolderMode) {
+            ASSERT_EQ(::chmod(scratch.makeDir("run/" + mine).c_str(), c.runFolderMode), 0);
+        }
+
+        provideRuntimeFolder(scratch / "run");
+        const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+        ASSERT_NE(runtime, nullptr);
+        EXPECT_EQ(runtime == runFolder, c.expectRunFolder) << runtime;
+        EXPECT_EQ(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).toStdString(), runtime);
+        EXPECT_FALSE(std::string(runtime).starts_with(temp)) << runtime;
+        EXPECT_EQ(modeOf(runtime), S_IFDIR | 0700);
+        EXPECT_TRUE(std::filesystem::is_empty(temp));
+    }
+
     ScratchDir scratch;
     const std::string temp = scratch.makeDir("temp");
     ScopedTmpdir tmpdir(temp);
     ScopedVariable noRuntime("XDG_RUNTIME_DIR", nullptr);
     ScopedVariable cache("XDG_CACHE_HOME", (scratch / "cache").c_str());
-
-    provideRuntimeFolder();
-    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-    ASSERT_NE(runtime, nullptr);
-    EXPECT_EQ(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).toStdString(), runtime);
-    EXPECT_FALSE(std::string(runtime).starts_with(temp)) << runtime;
-    EXPECT_EQ(modeOf(runtime), S_IFDIR | 0700);
-
+    provideRuntimeFolder(scratch / "run");
     RecordingServices os;
     TForm1 form(os);
     clickAndWait(form, "BitBtnScan");
