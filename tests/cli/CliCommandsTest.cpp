@@ -138,7 +138,7 @@ TEST_F(CliTest, HelpAndVersion)
 
     const CliResult cleanHelp = run({"clean", "--help"});
     EXPECT_EQ(cleanHelp.status, 0);
-    for (const char *word : {"--dry-run", "--older-than", "--keep", "--json", "--verbose"})
+    for (const char *word : {"--dry-run", "--older-than AGE", "--default-older-than AGE", "--keep PATTERN ...", "--json", "--verbose"})
         EXPECT_NE(cleanHelp.out.find(word), std::string::npos) << word;
 
     const CliResult version = run({"--version"});
