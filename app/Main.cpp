@@ -252,6 +252,9 @@ void TForm1::scanShown()
         BitBtnView->setEnabled(true);
         setCaption(LabelComment, QStringLiteral("建议清除以回收上面的空间!"));
     }
+    // What such a folder holds is neither counted nor cleaned: that matters more.
+    if (!found_.unreadable.empty())
+        setCaption(LabelComment, QStringLiteral("警告,一些文件夹无法读取,未被统计!"));
 }
 
 void TForm1::BitBtnCleanClick()
