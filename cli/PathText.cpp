@@ -1,5 +1,7 @@
 #include "cli/PathText.h"
 
+#include "platform/OsServices.h"
+
 #include <array>
 #include <cstdint>
 
@@ -52,9 +54,12 @@ bool isControl(std::string_view sequence)
 
 bool needsQuoting(std::string_view path)
 {
+    // Where the backslash separates folders it is part of every path.
+    const bool backslashIsPlain = kPathSeparator == '\\';
     while (!path.empty()) {
         const std::size_t length = sequenceLength(path);
-        if (length == 0 || isControl(path.substr(0, length)) || path.front() == '\'' || path.front() == '\\')
+        if (length == 0 || isControl(path.substr(0, length)) || path.front() == '\'' ||
+            (path.front() == '\\' && !backslashIsPlain))
             return true;
         path.remove_prefix(length);
     }
