@@ -123,7 +123,9 @@ void printClean(const CleanOutput &clean, bool json)
               ", and " + counted(report.dirsRemoved, "folder", "folders") + ".\n");
     if (report.stopped)
         write("Stopped before the end: " + counted(report.filesLeft, "file is", "files are") + " left.\n");
-    if (report.kept.empty()) {
+    if (report.useUnknown) {
+        write("Everything was kept: which files are in use could not be told.\n");
+    } else if (report.kept.empty()) {
         if (!report.stopped)
             write(clean.dryRun ? "Nothing would be kept.\n" : "Nothing was kept.\n");
     } else {

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdio>
 #include <set>
 #include <thread>
 
@@ -163,12 +164,11 @@ bool stdoutOnAFullDevice()
 TEST_F(CliTest, StatusesTellHowItWent)
 {
     const std::string cannotWrite = "belmarin-cli: cannot write the output: No space left on device\n";
+    const std::string unjudged = "belmarin-cli: which files are in use could not be told, so nothing was deleted\n";
     const StatusCase cases[] = {
         {"done", {"clean"}, {}, 0, "", false},
-        {"nothing judged", {"clean"}, withoutProc, 3,
-         "belmarin-cli: which files are in use could not be told, so nothing was deleted\n", true},
-        {"nothing judged in a dry run", {"clean", "--dry-run"}, withoutProc, 3,
-         "belmarin-cli: which files are in use could not be told, so nothing was deleted\n", true},
+        {"nothing judged", {"clean"}, withoutProc, 3, unjudged, true},
+        {"nothing judged in a dry run", {"clean", "--dry-run"}, withoutProc, 3, unjudged, true},
         {"scan to a full disk", {"scan"}, stdoutOnAFullDevice, 4, cannotWrite, true},
         {"json to a full disk", {"scan", "--json"}, stdoutOnAFullDevice, 4, cannotWrite, true},
         {"list to a full disk", {"list"}, stdoutOnAFullDevice, 4, cannotWrite, true},
@@ -177,6 +177,13 @@ TEST_F(CliTest, StatusesTellHowItWent)
     };
     for (const StatusCase &c : cases) {
         SCOPED_TRACE(c.name);
+#ifdef __SANITIZE_ADDRESS__
+        // The sanitizers read their options and threads from /proc.
+        if (c.status == 3) {
+            std::printf("skipped under the sanitizers, which need /proc: %s\n", c.name);
+            continue;
+        }
+#endif
         file("a/f", 3);
         inChild = c.inChild;
         const CliResult result = run(c.args);
@@ -184,6 +191,10 @@ TEST_F(CliTest, StatusesTellHowItWent)
         const std::size_t lastLine = result.err.rfind('\n', result.err.size() - 2);
         EXPECT_EQ(result.err.substr(lastLine == std::string::npos ? 0 : lastLine + 1), c.err);
         EXPECT_EQ(exists("a/f"), c.filesStay);
+        if (c.status == 3) {
+            EXPECT_TRUE(result.out.ends_with("Everything was kept: which files are in use could not be told.\n"))
+                << result.out;
+        }
     }
 }
 
