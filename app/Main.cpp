@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -251,19 +252,40 @@ void TForm1::scanShown()
         BitBtnView->setEnabled(true);
         setCaption(LabelComment, QStringLiteral("建议清除以回收上面的空间!"));
     }
+    // What such a folder holds is neither counted nor cleaned: that matters more.
+    if (!found_.unreadable.empty())
+        setCaption(LabelComment, QStringLiteral("警告,一些文件夹无法读取,未被统计!"));
 }
 
 void TForm1::BitBtnCleanClick()
 {
+    if (!cleanRefusal_.isEmpty()) {
+        setCaption(LabelComment, cleanRefusal_);
+        return;
+    }
     showWaiting(QStringLiteral("清除中,请等待..."));
     runCommand([this] { removed_ = cleaner_.clean(); }, &TForm1::cleanCounted);
 }
 
 void TForm1::cleanCounted()
 {
-    setCaption(LabelComment, removed_.filesLeft > 0 ? QStringLiteral("警告,一些文件还在使用中,不能被删除!")
-                                                    : QStringLiteral("所有临时文件夹中的文件已被清除!"));
+    setCaption(LabelComment, cleanComment());
     pauseThen(&TForm1::cleanShown);
+}
+
+// The warning stands for every file left but those the user's own settings
+// kept, which get a sentence of their own. The panel has room for one line,
+// so the warning wins when both apply.
+QString TForm1::cleanComment() const
+{
+    if (removed_.filesLeft == 0)
+        return QStringLiteral("所有临时文件夹中的文件已被清除!");
+    const auto bySettings = [](const KeptEntry &entry) {
+        return entry.reason == KeepReason::rule || entry.reason == KeepReason::tooYoung;
+    };
+    if (!removed_.kept.empty() && std::all_of(removed_.kept.begin(), removed_.kept.end(), bySettings))
+        return QStringLiteral("一些文件按您的设置被保留!");
+    return QStringLiteral("警告,一些文件还在使用中,不能被删除!");
 }
 
 void TForm1::cleanShown()

@@ -39,6 +39,9 @@ public:
     bool startedUp() const { return startedUp_; }
     // Lets the program give Clean the user's settings.
     TempCleaner &cleaner() { return cleaner_; }
+    // Clean then only shows `reason` (settings that cannot be used), since it
+    // would not do what the user wrote; empty lets it run again.
+    void refuseClean(const QString &reason) { cleanRefusal_ = reason; }
     void setSecondaryWindows(TAboutBox *aboutBox, TForm2 *form2);
 
     // From a click on Scan or Clean until its report is shown. The buttons
@@ -59,6 +62,7 @@ private:
     void scanShown();
     void BitBtnCleanClick();
     void cleanCounted();
+    QString cleanComment() const;
     void cleanShown();
     void BitBtnViewClick();
     void BitBtnAboutClick();
@@ -99,6 +103,7 @@ private:
     BackgroundWork work_;
     QTimer progressTimer_;
     QString waitingText_;
+    QString cleanRefusal_;
     bool progressShown_ = false;
     bool commandRunning_ = false;
     bool closed_ = false;

@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "app/About.h"
+#include "app/SettingsText.h"
 #include "app/Unit2.h"
 #include "cleaner/Settings.h"
 
@@ -16,21 +17,19 @@ namespace belmarin {
 
 namespace {
 
-// Applies the settings file to Clean. Values that cannot be used are ignored
-// and, once the window is up, named in a message box.
+// Applies the settings file to Clean. When a line cannot be used, Clean does
+// not run, and once the window is up a message box names the lines.
 void applySettings(TForm1 &form, const MessageBoxRunner &runMessageBox)
 {
     const LoadedSettings loaded = loadSettings();
     CleanRules rules = form.cleaner().rules();
-    rules.minimumAge = loaded.settings.minimumAge;
+    rules.minimumAge = loaded.settings.minimumAge.value_or(std::chrono::seconds{0});
     rules.keep = loaded.settings.keep;
     form.cleaner().setRules(std::move(rules));
     if (loaded.problems.empty())
         return;
-    QStringList lines{QStringLiteral("设置文件中有无法使用的设置，已被忽略：")};
-    for (const std::string &problem : loaded.problems)
-        lines << QString::fromStdString(problem);
-    QTimer::singleShot(0, &form, [&form, runMessageBox, text = lines.join(QLatin1Char('\n'))] {
+    form.refuseClean(cleanRefusedText());
+    QTimer::singleShot(0, &form, [&form, runMessageBox, text = settingsProblemsText(loaded)] {
         QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), text, QMessageBox::Ok, &form);
         box.setTextFormat(Qt::PlainText);
         box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));

@@ -3,81 +3,202 @@
 #include "cleaner/KeepPatterns.h"
 #include "cleaner/UserFolders.h"
 
-#include <charconv>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace belmarin {
 
 namespace {
 
-constexpr std::int64_t kLongestAge = std::int64_t{100} * 366 * 24 * 3600;
+constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view trimmed(std::string_view text)
 {
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!text.empty() && space(text.front()))
+    while (!text.empty() && isSpace(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && space(text.back()))
+    while (!text.empty() && isSpace(text.back()))
         text.remove_suffix(1);
     return text;
 }
 
-std::optional<std::int64_t> unitSeconds(char unit)
+struct TimeUnit {
+    std::string_view name;
+    std::int64_t microseconds;
+};
+
+// systemd's units. Where one name starts another, the longer comes first, so
+// the first match is the whole unit ("ms" before "m", "min" before "m").
+constexpr std::int64_t kSecond = kMicrosecondsPerSecond;
+constexpr std::int64_t kDay = 24 * 3600 * kSecond;
+constexpr TimeUnit kUnits[] = {
+    {"seconds", kSecond},       {"second", kSecond},        {"sec", kSecond},         {"s", kSecond},
+    {"minutes", 60 * kSecond},  {"minute", 60 * kSecond},   {"min", 60 * kSecond},    {"months", 2629800 * kSecond},
+    {"month", 2629800 * kSecond}, {"M", 2629800 * kSecond}, {"msec", 1000},           {"ms", 1000},
+    {"m", 60 * kSecond},        {"hours", 3600 * kSecond},  {"hour", 3600 * kSecond}, {"hr", 3600 * kSecond},
+    {"h", 3600 * kSecond},      {"days", kDay},             {"day", kDay},            {"d", kDay},
+    {"weeks", 7 * kDay},        {"week", 7 * kDay},         {"w", 7 * kDay},          {"years", 31557600 * kSecond},
+    {"year", 31557600 * kSecond}, {"y", 31557600 * kSecond}, {"usec", 1},             {"us", 1},
+    {"\xC2\xB5s", 1},           {"\xCE\xBCs", 1},
+};
+
+std::string_view takeDigits(std::string_view &text)
 {
-    switch (unit) {
-    case 's':
-        return 1;
-    case 'm':
-        return 60;
-    case 'h':
-        return 3600;
-    case 'd':
-        return 24 * 3600;
-    case 'w':
-        return 7 * 24 * 3600;
-    default:
-        return std::nullopt;
+    std::size_t count = 0;
+    while (count < text.size() && isDigit(text[count]))
+        ++count;
+    const std::string_view digits = text.substr(0, count);
+    text.remove_prefix(count);
+    return digits;
+}
+
+bool addTo(std::int64_t &total, std::int64_t amount) { return !__builtin_add_overflow(total, amount, &total); }
+
+enum class SpanResult { ok, malformed, tooLong };
+
+// One number with its unit, or with none for seconds, taken off the front of `text`.
+SpanResult takePart(std::string_view &text, std::int64_t &total)
+{
+    const std::string_view whole = takeDigits(text);
+    std::string_view fraction;
+    if (!text.empty() && text.front() == '.') {
+        text.remove_prefix(1);
+        fraction = takeDigits(text);
     }
+    if (whole.empty() && fraction.empty())
+        return SpanResult::malformed;
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    std::int64_t unit = kSecond;
+    for (const TimeUnit &candidate : kUnits) {
+        if (text.starts_with(candidate.name)) {
+            unit = candidate.microseconds;
+            text.remove_prefix(candidate.name.size());
+            break;
+        }
+    }
+    std::int64_t part = 0;
+    for (const char digit : whole)
+        if (__builtin_mul_overflow(part, 10, &part) || !addTo(part, digit - '0'))
+            return SpanResult::tooLong;
+    if (__builtin_mul_overflow(part, unit, &part))
+        return SpanResult::tooLong;
+    std::int64_t share = unit;
+    for (const char digit : fraction) {
+        share /= 10;
+        if (!addTo(part, (digit - '0') * share))
+            return SpanResult::tooLong;
+    }
+    return addTo(total, part) ? SpanResult::ok : SpanResult::tooLong;
+}
+
+SpanResult spanMicroseconds(std::string_view text, std::int64_t &total)
+{
+    total = 0;
+    text = trimmed(text);
+    if (text.empty())
+        return SpanResult::malformed;
+    if (text == "infinity") {
+        total = std::numeric_limits<std::int64_t>::max();
+        return SpanResult::ok;
+    }
+    while (!text.empty()) {
+        if (const SpanResult result = takePart(text, total); result != SpanResult::ok)
+            return result;
+        while (!text.empty() && isSpace(text.front()))
+            text.remove_prefix(1);
+    }
+    return SpanResult::ok;
+}
+
+// A comment may follow an age after white space: no age holds '#' or ';'.
+std::string_view withoutTrailingComment(std::string_view value)
+{
+    for (std::size_t i = 1; i < value.size(); ++i)
+        if ((value[i] == '#' || value[i] == ';') && isSpace(value[i - 1]))
+            return trimmed(value.substr(0, i));
+    return value;
 }
 
 // What is wrong with `key`=`value`, or nothing; applies it when it is right.
-std::optional<std::string> apply(std::string_view key, std::string_view value, UserSettings &settings)
+std::optional<SettingsProblem> apply(std::string_view key, std::string_view value, UserSettings &settings)
 {
     if (key == "MinimumAge") {
-        const auto age = parseAge(value);
-        if (!age)
-            return "not an age: use 0, or a whole number with s, m, h, d or w, such as 7d";
-        settings.minimumAge = *age;
-        return std::nullopt;
+        value = withoutTrailingComment(value);
+        if (const auto age = parseAge(value)) {
+            settings.minimumAge = *age;
+            return std::nullopt;
+        }
+        return SettingsProblem{SettingsProblemKind::badAge, 0, {}, ageProblem(value), {}};
     }
     if (key == "Keep") {
         if (auto problem = keepPatternProblem(value))
-            return "not a usable pattern: " + *problem;
+            return SettingsProblem{SettingsProblemKind::badPattern, 0, {}, *problem, {}};
         settings.keep.emplace_back(value);
         return std::nullopt;
     }
-    return "unknown setting (known: MinimumAge, Keep)";
+    return SettingsProblem{SettingsProblemKind::unknownKey, 0, {}, {}, {}};
+}
+
+std::string describe(const SettingsProblem &problem)
+{
+    switch (problem.kind) {
+    case SettingsProblemKind::unreadable:
+        return "cannot be read (" + problem.detail + ")";
+    case SettingsProblemKind::notKeyValue:
+        return "not a Key=Value line";
+    case SettingsProblemKind::badAge:
+        return problem.detail.starts_with("is ") ? problem.detail.substr(3) : problem.detail;
+    case SettingsProblemKind::badPattern:
+        return "not a usable pattern: " + problem.detail;
+    case SettingsProblemKind::unknownKey:
+        return "unknown setting (known: MinimumAge, Keep)";
+    }
+    return {};
+}
+
+LoadedSettings unreadable(const std::string &path, std::string detail)
+{
+    LoadedSettings loaded;
+    loaded.path = path;
+    SettingsProblem problem{SettingsProblemKind::unreadable, 0, {}, std::move(detail), {}};
+    problem.text = path + ": " + describe(problem);
+    loaded.problems.push_back(std::move(problem));
+    return loaded;
 }
 
 }  // namespace
 
 std::optional<std::chrono::seconds> parseAge(std::string_view text)
 {
-    if (text == "0")
-        return std::chrono::seconds{0};
-    if (text.size() < 2)
+    std::int64_t microseconds = 0;
+    if (spanMicroseconds(text, microseconds) != SpanResult::ok)
         return std::nullopt;
-    const auto unit = unitSeconds(text.back());
-    const std::string_view digits = text.substr(0, text.size() - 1);
-    std::int64_t count = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
-    if (!unit || error != std::errc() || end != digits.data() + digits.size() || digits.front() == '-' ||
-        count > kLongestAge / *unit)
-        return std::nullopt;
-    return std::chrono::seconds{count * *unit};
+    // Rounded up: a shorter age would let younger files go.
+    const std::int64_t seconds =
+        microseconds / kMicrosecondsPerSecond + (microseconds % kMicrosecondsPerSecond != 0 ? 1 : 0);
+    return std::chrono::seconds{seconds};
+}
+
+std::string ageProblem(std::string_view text)
+{
+    std::int64_t microseconds = 0;
+    switch (spanMicroseconds(text, microseconds)) {
+    case SpanResult::ok:
+        return {};
+    case SpanResult::tooLong:
+        return "is too long an age (say infinity to keep everything)";
+    case SpanResult::malformed:
+        break;
+    }
+    return "is not an age (try 7d, 12h, 1d12h, 90min, or a number of seconds)";
 }
 
 LoadedSettings parseSettings(std::string_view text, const std::string &origin)
@@ -94,16 +215,17 @@ LoadedSettings parseSettings(std::string_view text, const std::string &origin)
         ++lineNumber;
         if (line.empty() || line.front() == '#' || line.front() == ';')
             continue;
-        const std::string where = origin + ":" + std::to_string(lineNumber) + ": ";
-        const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos) {
-            loaded.problems.push_back(where + std::string(line) + ": not a Key=Value line; ignored");
+        std::optional<SettingsProblem> problem;
+        if (const std::size_t equals = line.find('='); equals == std::string_view::npos)
+            problem = SettingsProblem{SettingsProblemKind::notKeyValue, 0, {}, {}, {}};
+        else
+            problem = apply(trimmed(line.substr(0, equals)), trimmed(line.substr(equals + 1)), loaded.settings);
+        if (!problem)
             continue;
-        }
-        const std::string_view key = trimmed(line.substr(0, equals));
-        const std::string_view value = trimmed(line.substr(equals + 1));
-        if (auto problem = apply(key, value, loaded.settings))
-            loaded.problems.push_back(where + std::string(line) + ": " + *problem + "; ignored");
+        problem->line = lineNumber;
+        problem->lineText = line;
+        problem->text = origin + ":" + std::to_string(lineNumber) + ": " + std::string(line) + ": " + describe(*problem);
+        loaded.problems.push_back(std::move(*problem));
     }
     return loaded;
 }
@@ -119,20 +241,25 @@ std::string settingsFilePath()
 LoadedSettings loadSettings(const std::string &path)
 {
     std::error_code error;
-    if (path.empty() || !std::filesystem::exists(path, error)) {
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    // Only a file that is not there means the defaults; anything else the
+    // user put there and meant.
+    if (path.empty() || status.type() == std::filesystem::file_type::not_found) {
         LoadedSettings defaults;
         defaults.path = path;
         return defaults;
     }
+    if (error)
+        return unreadable(path, error.message());
+    if (status.type() != std::filesystem::file_type::regular)
+        return unreadable(path, "not a file");
     std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return unreadable(path, std::strerror(errno));
     std::ostringstream text;
     text << file.rdbuf();
-    if (!file || !std::filesystem::is_regular_file(path, error)) {
-        LoadedSettings unreadable;
-        unreadable.path = path;
-        unreadable.problems.push_back(path + ": cannot be read; the defaults apply");
-        return unreadable;
-    }
+    if (file.bad())
+        return unreadable(path, "a read failed");
     return parseSettings(text.str(), path);
 }
 

@@ -2,15 +2,17 @@
 // INI file at <config folder>/belmarin/belmarin.conf.
 //
 //   # comment             ; comment too
-//   MinimumAge=7d         0, or a whole number with s, m, h, d or w
+//   MinimumAge=7d         a time span: 90min, 12h, 1d12h, 1.5d; a bare number is seconds
+//   MinimumAge=7d # why   a comment may follow an age after a space
 //   Keep=*.lock           one pattern a line; every Keep= line adds one
-//   Keep=build/**
+//   Keep=build/**         (a pattern is taken whole: it may hold '#' and ';')
 //
-// A value that cannot be used is reported and ignored as a whole; the rest of
-// the file still applies. No file means the defaults: age 0, no patterns.
+// A line that cannot be used is reported; Clean then does not run, since it
+// would not do what the user wrote. Only a missing file means the defaults.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,21 +21,45 @@
 namespace belmarin {
 
 struct UserSettings {
-    // Files changed or read more recently than this are kept.
-    std::chrono::seconds minimumAge{0};
+    // Files changed or read more recently than this are kept; none when the
+    // file sets no MinimumAge.
+    std::optional<std::chrono::seconds> minimumAge;
     // Patterns relative to the temporary folder; see KeepPatterns.h.
     std::vector<std::string> keep;
 };
 
-struct LoadedSettings {
-    std::string path;                   // the file read, or that would have been
-    UserSettings settings;              // what applies
-    std::vector<std::string> problems;  // one line each: "<path>:<line>: <what>"
+// Why a line, or the file as a whole, cannot be used.
+enum class SettingsProblemKind {
+    unreadable,   // the file is there but cannot be read (no permission, a folder)
+    notKeyValue,  // a line with no '='
+    badAge,       // MinimumAge= is not a time span
+    badPattern,   // Keep= is not a usable pattern
+    unknownKey,   // a key other than MinimumAge and Keep
 };
 
-// "0", or a whole number followed by s, m, h, d or w ("30m", "12h", "7d",
-// "2w"); nothing for anything else, including ages beyond a hundred years.
+struct SettingsProblem {
+    SettingsProblemKind kind = SettingsProblemKind::unreadable;
+    std::size_t line = 0;  // 1 for the first line; 0 for the file as a whole
+    std::string lineText;  // the line as written, trimmed
+    std::string detail;    // what the system or the pattern check said, in English
+    std::string text;      // "<path>:<line>: <line>: <what>", in English
+};
+
+struct LoadedSettings {
+    std::string path;                       // the file read, or that would have been
+    UserSettings settings;                  // what the usable lines say
+    std::vector<SettingsProblem> problems;  // in the order met
+};
+
+// Ages as systemd writes time spans: one or more numbers, each with a unit
+// (us, ms, s, min, h, d, w, M, y and their long names; "1d 12h", "1.5d"), or
+// a bare number of seconds. Rounded up to whole seconds. Nothing for anything
+// else, or for a span beyond what 64-bit microseconds hold.
 std::optional<std::chrono::seconds> parseAge(std::string_view text);
+
+// Why `text` is not an age, for a message after the quoted text: "is not an
+// age (try 7d, 12h, 1d12h)" or "is too long an age". Empty when it is one.
+std::string ageProblem(std::string_view text);
 
 // Reads settings from `text`; `origin` names it in the problems.
 LoadedSettings parseSettings(std::string_view text, const std::string &origin);
@@ -41,7 +67,8 @@ LoadedSettings parseSettings(std::string_view text, const std::string &origin);
 // Where the settings file is looked for; empty when no config folder is known.
 std::string settingsFilePath();
 
-// Reads the settings file; a missing file gives the defaults, silently.
+// Reads the settings file; a missing file gives the defaults, silently, and
+// one that is there but cannot be read gives a problem.
 LoadedSettings loadSettings(const std::string &path = settingsFilePath());
 
 }  // namespace belmarin

@@ -47,12 +47,15 @@ void TempCleaner::listEverything()
     FindFile1.Execute();
 }
 
+// Lists again what listEverything() counted: its entries are not counted twice.
 void TempCleaner::listFilesOnly()
 {
     TAttrOptions attributes = FindFile1.Attributes();
     attributes.exclude(TAttrOption::ffDirectory);
     FindFile1.SetAttributes(attributes);
+    FindFile1.SetCountsEntries(false);
     FindFile1.Execute();
+    FindFile1.SetCountsEntries(true);
 }
 
 std::unique_ptr<OsServices> TempCleaner::servicesForFirstPass()
@@ -88,10 +91,12 @@ ScanReport TempCleaner::scan()
         firstPass.get();
         EntryCount = static_cast<std::int64_t>(everything.Files().Count());
         foldersWalked = everything.FoldersWalked();
+        scan_.unreadable = everything.UnreadableFolders();
     } else {
         listEverything();
         EntryCount = static_cast<std::int64_t>(FindFile1.Files().Count());
         foldersWalked = FindFile1.FoldersWalked();
+        scan_.unreadable = FindFile1.UnreadableFolders();
         listFilesOnly();
     }
     FileEntryCount = static_cast<std::int64_t>(FindFile1.Files().Count());
@@ -110,9 +115,10 @@ CleanReport TempCleaner::clean()
     deleteRules.dryRun = rules_.dryRun;
     // Without a picture of what is in use, any delete could break a running
     // program: delete nothing, remove nothing, and say so.
+    const auto scanned = static_cast<std::int64_t>(FindFile1.Files().Count());
     report.useUnknown = !os_.prepareDeletes(deleteRules);
     if (report.useUnknown) {
-        countWhatIsLeft(report);
+        countWhatIsLeft(report, scanned);
         return report;
     }
     const KeepPatterns keepPatterns(rules_.keep);
@@ -146,6 +152,8 @@ CleanReport TempCleaner::clean()
             continue;
         }
         ++report.filesRemoved;
+        if (rules_.listDeleted)
+            report.deleted.emplace_back(path);
         const auto size = static_cast<std::int64_t>(*removed);
         if (__builtin_add_overflow(report.bytesRecovered, size, &report.bytesRecovered))
             report.bytesRecovered = INT64_MAX;
@@ -155,11 +163,16 @@ CleanReport TempCleaner::clean()
     // walking the list backwards removes the deepest folders first and nested
     // empty folders all go in this one pass. Files in the list are left alone.
     if (!report.stopped) {
+        // The deletes above were counted; listing again counts nothing.
+        FindFile1.SetCountsEntries(false);
         listEverything();
+        FindFile1.SetCountsEntries(true);
         const TStringList &left = FindFile1.Files();
         for (std::size_t i = left.Count(); i-- > 0 && !stopRequested();) {
             // An item is built from its folder and its name each time it is asked for.
             std::string path = left[i];
+            if (monitor_)
+                monitor_->countEntry();
             if (keptByRule(path))
                 continue;
             if (os_.removeFolder(path))
@@ -169,7 +182,7 @@ CleanReport TempCleaner::clean()
         }
         report.stopped = stopRequested();
     }
-    countWhatIsLeft(report);
+    countWhatIsLeft(report, scanned);
     return report;
 }
 
@@ -183,14 +196,27 @@ std::string_view TempCleaner::pathBelowTempDir(std::string_view path) const
     return path;
 }
 
-void TempCleaner::countWhatIsLeft(CleanReport &report)
+void TempCleaner::countWhatIsLeft(CleanReport &report, std::int64_t scanned)
 {
+    // After a stop the walk would end at once and count nearly nothing; what
+    // the clean did tells what is left without walking the tree again.
+    const std::int64_t notDeleted = rules_.dryRun ? scanned : scanned - report.filesRemoved;
+    if (report.stopped) {
+        report.filesLeft = notDeleted;
+        return;
+    }
+    FindFile1.SetCountsEntries(false);
     listEverything();
     EntryCount = static_cast<std::int64_t>(FindFile1.Files().Count());
     listFilesOnly();
+    FindFile1.SetCountsEntries(true);
     FileEntryCount = static_cast<std::int64_t>(FindFile1.Files().Count());
     DirLeft = EntryCount - FileEntryCount;
     report.filesLeft = FindFile1.FileCount();
+    if (FindFile1.Stopped()) {
+        report.stopped = true;
+        report.filesLeft = notDeleted;
+    }
 }
 
 }  // namespace belmarin

@@ -19,6 +19,9 @@ struct ScanReport {
     std::int64_t TotalDir = 0;    // subfolders below the temporary folder
     std::int64_t TotalFile = 0;   // files found
     std::int64_t TotalSpace = 0;  // bytes those files occupy
+    // Folders found but not readable, so neither counted nor cleaned; each
+    // ends with the separator.
+    std::vector<std::string> unreadable;
 };
 
 // An entry a clean left in place, and why.
@@ -33,9 +36,13 @@ struct CleanReport {
     std::int64_t bytesRecovered = 0;  // bytes those deletes freed
     std::int64_t filesLeft = 0;       // files still below the temporary folder
     std::vector<KeptEntry> kept;      // entries left for a reason, in the order met
+    // With CleanRules::listDeleted: the files deleted, or in a dry run those
+    // that would have been, in the order met.
+    std::vector<std::string> deleted;
     // Whether files were in use could not be told, so nothing was deleted.
     bool useUnknown = false;
-    // The clean was stopped through the monitor before it was done.
+    // The clean was stopped through the monitor before it was done;
+    // filesLeft then counts the files scanned that were not deleted.
     bool stopped = false;
 };
 
@@ -48,6 +55,8 @@ struct CleanRules {
     // Patterns on the path below the temporary folder (KeepPatterns.h):
     // matching files, and folders with all they hold, are kept.
     std::vector<std::string> keep;
+    // Fills CleanReport::deleted.
+    bool listDeleted = false;
 };
 
 // Makes a further, independent set of services for the same temporary folder.
@@ -81,7 +90,7 @@ public:
 
     // Deletes the files of FindFile1.Files(), removes the folders left empty,
     // and counts what is left. Afterwards FindFile1.Files() lists the files
-    // still there.
+    // still there; after a stop, the files scanned.
     CleanReport clean();
 
     const ScanReport &lastScan() const { return scan_; }
@@ -104,8 +113,9 @@ private:
     std::string_view pathBelowTempDir(std::string_view path) const;
     // Services for a first pass running beside the second, or null.
     std::unique_ptr<OsServices> servicesForFirstPass();
-    // The two counting passes that end a clean.
-    void countWhatIsLeft(CleanReport &report);
+    // The two counting passes that end a clean; `scanned` files were there
+    // to clean, for the count after a stop.
+    void countWhatIsLeft(CleanReport &report, std::int64_t scanned);
 
     bool stopRequested() const { return monitor_ && monitor_->stopRequested(); }
 

@@ -6,24 +6,51 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <iostream>
+#include <tuple>
 
 namespace belmarin::cli {
 
 namespace {
 
-const CLI::Validator kAge(
-    [](std::string &text) -> std::string {
-        return parseAge(text) ? "" : "'" + text + "' is not an age: use 0, or a whole number with s, m, h, d or w";
-    },
-    "");
+// The option named in a parser message ("--older-than: ..."), or empty.
+std::string optionNamedIn(const std::string &message)
+{
+    const std::size_t start = message.find("--");
+    if (start == std::string::npos)
+        return {};
+    std::size_t end = start + 2;
+    while (end < message.size() && (std::isalnum(static_cast<unsigned char>(message[end])) || message[end] == '-'))
+        ++end;
+    return message.substr(start, end - start);
+}
 
-const CLI::Validator kPattern(
-    [](std::string &text) -> std::string {
-        const auto problem = keepPatternProblem(text);
-        return problem ? "'" + text + "' is " + *problem : "";
-    },
-    "");
+// The parser's errors said as this program says things.
+std::string usageProblem(const CLI::ParseError &error)
+{
+    const std::string message = error.what();
+    if (dynamic_cast<const CLI::ExtrasError *>(&error)) {
+        // The parser lists the words it did not expect last to first.
+        std::string word = message.substr(message.rfind(": ") + 2);
+        word = word.substr(word.rfind(' ') + 1);
+        if (word.starts_with('-'))
+            return "unknown option '" + word + "'";
+        return "unexpected argument '" + word + "'";
+    }
+    if (dynamic_cast<const CLI::ArgumentMismatch *>(&error)) {
+        const std::string option = optionNamedIn(message);
+        if (!option.empty())
+            return option + " needs a value";
+    }
+    return "cannot make sense of the arguments (" + message + ")";
+}
+
+int usageError(const std::string &problem)
+{
+    std::cerr << "belmarin-cli: " << problem << " (see belmarin-cli --help)\n";
+    return kExitUsage;
+}
 
 }  // namespace
 
@@ -31,13 +58,16 @@ ParsedArguments parseArguments(int argc, const char *const *argv)
 {
     Invocation invocation;
     std::string olderThan;
+    std::string defaultOlderThan;
     bool version = false;
 
     CLI::App app("Reports on and empties the temporary folder.", "belmarin-cli");
     app.footer("The temporary folder is --temp-dir, else $TMPDIR, else /tmp.\n"
                "Settings: $XDG_CONFIG_HOME/belmarin/belmarin.conf (MinimumAge=, Keep=).\n"
-               "Exit status: 0 done, nothing kept; 1 done, something kept;\n"
-               "2 bad usage or no usable temporary folder; 130 interrupted.");
+               "Ages are time spans as systemd writes them: 90min, 12h, 7d, 1d12h, 1.5w.\n"
+               "Exit status: 0 done, nothing kept; 1 done, something kept; 2 bad usage,\n"
+               "settings or folder; 3 use could not be told, nothing deleted; 4 output\n"
+               "failed; 130 and 143 stopped by SIGINT and SIGTERM.");
     app.fallthrough();
     app.require_subcommand(0, 1);
     app.add_option("--temp-dir", invocation.tempDir, "Work on DIR instead of the temporary folder")
@@ -52,23 +82,22 @@ ParsedArguments parseArguments(int argc, const char *const *argv)
 
     CLI::App *clean = app.add_subcommand("clean", "Delete the files found and the folders left empty");
     clean->add_flag("--dry-run", invocation.dryRun, "Say what would go; change nothing");
-    clean->add_flag("-v,--verbose", invocation.verbose, "Name each entry kept, and why");
+    clean->add_flag("-v,--verbose", invocation.verbose, "Name each entry deleted or kept, and why kept");
     clean->add_flag("--json", invocation.json, "One JSON object instead of text");
-    clean->add_option("--older-than", olderThan, "Keep files changed or read within AGE (30m, 12h, 7d, 2w)")
-        ->check(kAge)
+    clean->add_option("--older-than", olderThan, "Keep entries changed or read within AGE (overrides MinimumAge)")
         ->type_name("AGE");
-    clean->add_option("--keep", invocation.keep, "Keep what matches PATTERN below the folder (repeatable)")
-        ->check(kPattern)
+    clean->add_option("--default-older-than", defaultOlderThan, "As --older-than, when the settings set no MinimumAge")
+        ->type_name("AGE");
+    clean->add_option("--keep", invocation.keep, "Keep what matches PATTERN below the folder")
         ->type_name("PATTERN")
-        ->allow_extra_args(false);
+        ->allow_extra_args(true);
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &help) {
         return {std::nullopt, app.exit(help, std::cout, std::cerr)};
     } catch (const CLI::ParseError &error) {
-        std::cerr << "belmarin-cli: " << error.what() << " (see belmarin-cli --help)\n";
-        return {std::nullopt, kExitUsage};
+        return {std::nullopt, usageError(usageProblem(error))};
     }
 
     if (version) {
@@ -81,12 +110,20 @@ ParsedArguments parseArguments(int argc, const char *const *argv)
         invocation.command = Command::list;
     else if (clean->parsed())
         invocation.command = Command::clean;
-    else {
-        std::cerr << "belmarin-cli: a command is needed: scan, list or clean (see belmarin-cli --help)\n";
-        return {std::nullopt, kExitUsage};
+    else
+        return {std::nullopt, usageError("a command is needed: scan, list or clean")};
+
+    for (auto [option, text, age] : {std::tuple{"--older-than", &olderThan, &invocation.olderThan},
+                                     std::tuple{"--default-older-than", &defaultOlderThan, &invocation.defaultOlderThan}}) {
+        if (clean->count(option) == 0)
+            continue;
+        *age = parseAge(*text);
+        if (!*age)
+            return {std::nullopt, usageError(std::string(option) + ": '" + *text + "' " + ageProblem(*text))};
     }
-    if (!olderThan.empty())
-        invocation.olderThan = parseAge(olderThan);
+    for (const std::string &pattern : invocation.keep)
+        if (const auto problem = keepPatternProblem(pattern))
+            return {std::nullopt, usageError("--keep: '" + pattern + "' is " + *problem)};
     return {std::move(invocation), kExitDone};
 }
 

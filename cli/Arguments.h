@@ -17,7 +17,8 @@ struct Invocation {
     bool nulSeparated = false;           // list -0
     bool dryRun = false;                 // clean
     bool verbose = false;                // clean
-    std::optional<std::chrono::seconds> olderThan;  // clean; overrides MinimumAge
+    std::optional<std::chrono::seconds> olderThan;         // clean; overrides MinimumAge
+    std::optional<std::chrono::seconds> defaultOlderThan;  // clean; used when the settings set no MinimumAge
     std::vector<std::string> keep;                  // clean; added to the settings' Keep
 };
 

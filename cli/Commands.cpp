@@ -6,13 +6,14 @@
 #include "cli/ExitStatus.h"
 #include "cli/HomeGuard.h"
 #include "cli/Output.h"
+#include "cli/PathText.h"
 #include "cli/Progress.h"
 #include "cli/System.h"
 #include "platform/SystemServices.h"
 
+#include <csignal>
 #include <cstdio>
 #include <optional>
-#include <unordered_set>
 
 namespace belmarin::cli {
 
@@ -22,55 +23,73 @@ void complain(const std::string &message) { std::fprintf(stderr, "belmarin-cli: 
 
 int interrupted()
 {
-    complain("interrupted; what was done so far stands");
-    return kExitInterrupted;
+    const bool terminated = InterruptStopsWork::signalSeen() == SIGTERM;
+    complain(std::string(terminated ? "terminated" : "interrupted") + "; what was done so far stands");
+    return terminated ? kExitTerminated : kExitInterrupted;
+}
+
+ProgressLine progressLine(const WorkMonitor &monitor)
+{
+    return ProgressLine(monitor, stderrIsTerminal(), terminalClearsLines());
+}
+
+// Named on stderr, whatever the output: what they hold was not looked at.
+void reportUnreadable(const ScanReport &scan)
+{
+    for (const std::string &folder : scan.unreadable)
+        complain(shownPath(folder) + ": cannot be read; what it holds is neither counted nor cleaned");
 }
 
 // The rules a clean runs under: the settings file, then the command line.
-CleanRules cleanRules(const Invocation &invocation)
+// Nothing when a setting cannot be used: the clean would not do what the
+// user wrote.
+std::optional<CleanRules> cleanRules(const Invocation &invocation)
 {
     const LoadedSettings loaded = loadSettings();
-    for (const std::string &problem : loaded.problems)
-        complain(problem);
+    for (const SettingsProblem &problem : loaded.problems)
+        complain(problem.text);
+    if (!loaded.problems.empty()) {
+        complain("nothing was cleaned: the settings must be put right first");
+        return std::nullopt;
+    }
     CleanRules rules;
-    rules.minimumAge = invocation.olderThan.value_or(loaded.settings.minimumAge);
+    rules.minimumAge = invocation.olderThan.value_or(
+        loaded.settings.minimumAge.value_or(invocation.defaultOlderThan.value_or(std::chrono::seconds{0})));
     rules.dryRun = invocation.dryRun;
     rules.keep = loaded.settings.keep;
     rules.keep.insert(rules.keep.end(), invocation.keep.begin(), invocation.keep.end());
+    rules.listDeleted = invocation.verbose || (invocation.dryRun && invocation.json);
     return rules;
 }
 
-int runClean(const Invocation &invocation, TempCleaner &cleaner, const WorkMonitor &monitor)
+int runClean(const Invocation &invocation, TempCleaner &cleaner, WorkMonitor &monitor)
 {
-    cleaner.setRules(cleanRules(invocation));
+    std::optional<CleanRules> rules = cleanRules(invocation);
+    if (!rules)
+        return kExitUsage;
+    cleaner.setRules(std::move(*rules));
+    ScanReport scanned;
     {
-        const ProgressLine progress(monitor, stderrIsTerminal());
-        cleaner.scan();
+        const ProgressLine progress = progressLine(monitor);
+        scanned = cleaner.scan();
     }
     if (monitor.stopRequested())
         return interrupted();
-    std::optional<std::vector<std::string>> wouldGo;
-    if (invocation.dryRun && invocation.verbose)
-        wouldGo.emplace(cleaner.FindFile1.Files().begin(), cleaner.FindFile1.Files().end());
+    reportUnreadable(scanned);
 
     CleanReport report;
+    monitor.entries = 0;
     {
-        const ProgressLine progress(monitor, stderrIsTerminal());
+        const ProgressLine progress = progressLine(monitor);
         report = cleaner.clean();
     }
-    if (wouldGo) {
-        std::unordered_set<std::string_view> kept;
-        for (const KeptEntry &entry : report.kept)
-            kept.insert(entry.path);
-        std::erase_if(*wouldGo, [&](const std::string &path) { return kept.contains(path); });
-    }
-    printClean({cleaner.TempDir(), report, invocation.dryRun, invocation.verbose, wouldGo ? &*wouldGo : nullptr},
+    printClean({cleaner.TempDir(), report, scanned.unreadable, invocation.dryRun, invocation.verbose},
                invocation.json);
     if (report.stopped)
         return interrupted();
     if (report.useUnknown) {
         complain("which files are in use could not be told, so nothing was deleted");
-        return kExitKept;
+        return kExitUnjudged;
     }
     return report.kept.empty() ? kExitDone : kExitKept;
 }
@@ -110,11 +129,12 @@ int runCommand(const Invocation &invocation)
 
     ScanReport report;
     {
-        const ProgressLine progress(monitor, stderrIsTerminal());
+        const ProgressLine progress = progressLine(monitor);
         report = cleaner.scan();
     }
     if (monitor.stopRequested())
         return interrupted();
+    reportUnreadable(report);
     if (invocation.command == Command::list)
         printPaths(cleaner.FindFile1.Files(), invocation.nulSeparated);
     else

@@ -1,9 +1,14 @@
 #include "cli/Output.h"
 
+#include "cli/PathText.h"
+
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <iostream>
 
 namespace belmarin::cli {
 
@@ -11,12 +16,20 @@ namespace {
 
 void write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
-// Paths are bytes; JSON needs UTF-8, so a name that is not valid UTF-8 shows
-// U+FFFD where its bad bytes were (-0 and the text output keep them exact).
 void writeJson(const nlohmann::ordered_json &value)
 {
-    write(value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    // Every path is UTF-8 or given as bytes (pathJson), so nothing is replaced.
+    write(value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::strict));
     write("\n");
+}
+
+template <typename Paths>
+nlohmann::ordered_json pathsJson(const Paths &paths)
+{
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (std::string_view path : paths)
+        list.push_back(pathJson(path));
+    return list;
 }
 
 std::string counted(std::int64_t count, const char *one, const char *many)
@@ -47,13 +60,14 @@ std::string humanBytes(std::int64_t bytes)
 void printScan(const std::string &tempDir, const ScanReport &report, bool json)
 {
     if (json) {
-        writeJson({{"temp_dir", tempDir},
+        writeJson({{"temp_dir", pathJson(tempDir)},
                    {"subfolders", report.TotalDir},
                    {"files", report.TotalFile},
-                   {"bytes", report.TotalSpace}});
+                   {"bytes", report.TotalSpace},
+                   {"unreadable", pathsJson(report.unreadable)}});
         return;
     }
-    write("Temporary folder: " + tempDir + "\n");
+    write("Temporary folder: " + shownPath(tempDir) + "\n");
     write("Subfolders: " + std::to_string(report.TotalDir) + "\n");
     write("Files: " + std::to_string(report.TotalFile) + "\n");
     write("Size: " + bytesText(report.TotalSpace) + "\n");
@@ -61,10 +75,13 @@ void printScan(const std::string &tempDir, const ScanReport &report, bool json)
 
 void printPaths(const TStringList &paths, bool nulSeparated)
 {
-    const char end = nulSeparated ? '\0' : '\n';
     for (std::string_view path : paths) {
-        write(path);
-        std::fputc(end, stdout);
+        if (nulSeparated) {
+            write(path);
+            std::fputc('\0', stdout);
+        } else {
+            write(shownPath(path) + "\n");
+        }
     }
 }
 
@@ -74,35 +91,58 @@ void printClean(const CleanOutput &clean, bool json)
     if (json) {
         nlohmann::ordered_json kept = nlohmann::ordered_json::array();
         for (const KeptEntry &entry : report.kept)
-            kept.push_back({{"path", entry.path}, {"reason", keepReasonText(entry.reason)}});
-        writeJson({{"temp_dir", clean.tempDir},
-                   {"dry_run", clean.dryRun},
-                   {"subfolders_removed", report.dirsRemoved},
-                   {"files_removed", report.filesRemoved},
-                   {"bytes_recovered", report.bytesRecovered},
-                   {"files_left", report.filesLeft},
-                   {"kept", std::move(kept)},
-                   {"use_unknown", report.useUnknown},
-                   {"stopped", report.stopped}});
+            kept.push_back({{"path", pathJson(entry.path)}, {"reason", keepReasonText(entry.reason)}});
+        nlohmann::ordered_json out{{"temp_dir", pathJson(clean.tempDir)},
+                                   {"dry_run", clean.dryRun},
+                                   {"subfolders_removed", report.dirsRemoved},
+                                   {"files_removed", report.filesRemoved},
+                                   {"bytes_recovered", report.bytesRecovered},
+                                   {"files_left", report.filesLeft},
+                                   {"kept", std::move(kept)}};
+        if (clean.dryRun)
+            out["would_delete"] = pathsJson(report.deleted);
+        out["unreadable"] = pathsJson(clean.unreadable);
+        out["use_unknown"] = report.useUnknown;
+        out["stopped"] = report.stopped;
+        writeJson(out);
         return;
     }
-    if (clean.verbose && clean.wouldGo)
-        for (const std::string &path : *clean.wouldGo)
-            write("would delete: " + path + "\n");
+    if (clean.verbose) {
+        for (const std::string &path : report.deleted)
+            write((clean.dryRun ? "would delete: " : "deleted: ") + shownPath(path) + "\n");
+    }
+    // Always named one to a line and quoted: another user chooses these names.
     if (clean.verbose)
         for (const KeptEntry &entry : report.kept)
-            write("kept: " + entry.path + " (" + std::string(keepReasonText(entry.reason)) + ")\n");
+            write("kept: " + shownPath(entry.path) + " (" + std::string(keepReasonText(entry.reason)) + ")\n");
     if (clean.dryRun)
         write("Would delete " + counted(report.filesRemoved, "file", "files") + ", " +
               bytesText(report.bytesRecovered) + ". Nothing was changed.\n");
     else
         write("Removed " + counted(report.filesRemoved, "file", "files") + ", " + bytesText(report.bytesRecovered) +
               ", and " + counted(report.dirsRemoved, "folder", "folders") + ".\n");
-    if (report.kept.empty())
-        write(clean.dryRun ? "Nothing would be kept.\n" : "Nothing was kept.\n");
-    else
-        write((clean.dryRun ? "Would keep " : "Kept ") + counted(static_cast<std::int64_t>(report.kept.size()), "entry", "entries") +
+    if (report.stopped)
+        write("Stopped before the end: " + counted(report.filesLeft, "file is", "files are") + " left.\n");
+    if (report.useUnknown) {
+        write("Everything was kept: which files are in use could not be told.\n");
+    } else if (report.kept.empty()) {
+        if (!report.stopped)
+            write(clean.dryRun ? "Nothing would be kept.\n" : "Nothing was kept.\n");
+    } else {
+        write((clean.dryRun ? "Would keep " : "Kept ") +
+              counted(static_cast<std::int64_t>(report.kept.size()), "entry", "entries") +
               (clean.verbose ? ".\n" : "; --verbose names them and why.\n"));
+    }
+}
+
+std::optional<std::string> outputFailure()
+{
+    errno = 0;
+    std::cout.flush();
+    const bool flushed = std::fflush(stdout) == 0;
+    if (flushed && !std::ferror(stdout) && std::cout.good())
+        return std::nullopt;
+    return errno != 0 ? std::string(std::strerror(errno)) : std::string("write error");
 }
 
 }  // namespace belmarin::cli

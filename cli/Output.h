@@ -1,10 +1,12 @@
-// What the commands print on stdout: text for people, --json for scripts,
-// and paths as the bytes they are.
+// What the commands print on stdout: text for people, --json for scripts.
+// Text quotes names that could forge a line (PathText.h); -0 and JSON keep
+// every byte.
 #pragma once
 
 #include "cleaner/TempCleaner.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,18 +17,22 @@ std::string humanBytes(std::int64_t bytes);
 
 void printScan(const std::string &tempDir, const ScanReport &report, bool json);
 
-// Each path followed by a new line, or by NUL when `nulSeparated`.
+// Each path followed by a new line (quoted where needed), or as it is and
+// followed by NUL when `nulSeparated`.
 void printPaths(const TStringList &paths, bool nulSeparated);
 
 struct CleanOutput {
     const std::string &tempDir;
     const CleanReport &report;
+    const std::vector<std::string> &unreadable;  // folders the scan could not read
     bool dryRun = false;
     bool verbose = false;
-    // With --dry-run --verbose: the files that would have been deleted.
-    const std::vector<std::string> *wouldGo = nullptr;
 };
 
 void printClean(const CleanOutput &clean, bool json);
+
+// Writes out what is buffered for stdout. Why it could not be written, or
+// nothing when all of it was.
+std::optional<std::string> outputFailure();
 
 }  // namespace belmarin::cli

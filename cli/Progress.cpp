@@ -5,7 +5,8 @@
 
 namespace belmarin::cli {
 
-ProgressLine::ProgressLine(const WorkMonitor &monitor, bool shown) : monitor_(monitor)
+ProgressLine::ProgressLine(const WorkMonitor &monitor, bool shown, bool clearWithEscape)
+    : monitor_(monitor), clearWithEscape_(clearWithEscape)
 {
     if (shown)
         drawer_ = std::thread([this] { draw(); });
@@ -21,7 +22,21 @@ ProgressLine::~ProgressLine()
     }
     wake_.notify_one();
     drawer_.join();
-    std::fputs("\r\033[K", stderr);
+    redraw("");
+    std::fputc('\r', stderr);
+    std::fflush(stderr);
+}
+
+void ProgressLine::redraw(const std::string &text)
+{
+    std::string line = "\r" + text;
+    if (clearWithEscape_)
+        line += "\033[K";
+    else if (text.size() < drawnWidth_)
+        line.append(drawnWidth_ - text.size(), ' ');
+    drawnWidth_ = text.size();
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
 }
 
 void ProgressLine::draw()
@@ -31,9 +46,10 @@ void ProgressLine::draw()
     std::unique_lock lock(mutex_);
     while (!wake_.wait_for(lock, milliseconds(100), [this] { return done_; })) {
         const double seconds = duration<double>(steady_clock::now() - start).count();
-        std::fprintf(stderr, "\r%llu entries, %.1f s\033[K",
-                     static_cast<unsigned long long>(monitor_.entries.load(std::memory_order_relaxed)), seconds);
-        std::fflush(stderr);
+        char text[64];
+        std::snprintf(text, sizeof text, "%llu entries, %.1f s",
+                      static_cast<unsigned long long>(monitor_.entries.load(std::memory_order_relaxed)), seconds);
+        redraw(text);
     }
 }
 

@@ -5,6 +5,8 @@
 #include "components/WorkMonitor.h"
 
 #include <condition_variable>
+#include <cstddef>
+#include <string>
 #include <mutex>
 #include <thread>
 
@@ -12,8 +14,9 @@ namespace belmarin::cli {
 
 class ProgressLine {
 public:
-    // Draws nothing unless `shown` (stderr is a terminal).
-    ProgressLine(const WorkMonitor &monitor, bool shown);
+    // Draws nothing unless `shown` (stderr is a terminal). Clears the rest
+    // of the line with ESC[K when `clearWithEscape`, else with spaces.
+    ProgressLine(const WorkMonitor &monitor, bool shown, bool clearWithEscape);
     // Stops drawing and clears the line.
     ~ProgressLine();
     ProgressLine(const ProgressLine &) = delete;
@@ -21,11 +24,15 @@ public:
 
 private:
     void draw();
+    // Puts `text` over the line drawn last.
+    void redraw(const std::string &text);
 
     const WorkMonitor &monitor_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool done_ = false;
+    const bool clearWithEscape_;
+    std::size_t drawnWidth_ = 0;  // characters of the line drawn last
     std::thread drawer_;
 };
 

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -18,11 +19,15 @@ namespace {
 
 // Read in a signal handler: a lock-free atomic is safe there.
 std::atomic<WorkMonitor *> interruptTarget{nullptr};
+std::atomic<int> stopSignal{0};
 static_assert(std::atomic<WorkMonitor *>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void stopWork(int signal)
 {
+    int none = 0;
+    stopSignal.compare_exchange_strong(none, signal);
     if (WorkMonitor *monitor = interruptTarget.load())
         monitor->stop.store(true);
     // The next signal of this kind ends the process, should the work hang.
@@ -35,6 +40,9 @@ extern "C" void stopWork(int signal)
 
 bool stderrIsTerminal() { return ::_isatty(::_fileno(stderr)) != 0; }
 
+// A console understands escapes only once asked to; padding works everywhere.
+bool terminalClearsLines() { return false; }
+
 void useBinaryStdout() { ::_setmode(::_fileno(stdout), _O_BINARY); }
 
 void setTemporaryFolder(const std::string &folder) { ::_putenv_s("TMP", folder.c_str()); }
@@ -42,6 +50,12 @@ void setTemporaryFolder(const std::string &folder) { ::_putenv_s("TMP", folder.c
 #else
 
 bool stderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+bool terminalClearsLines()
+{
+    const char *term = std::getenv("TERM");
+    return term && *term && std::string_view(term) != "dumb";
+}
 
 void useBinaryStdout() {}
 
@@ -55,6 +69,8 @@ InterruptStopsWork::InterruptStopsWork(WorkMonitor &monitor)
     std::signal(SIGINT, stopWork);
     std::signal(SIGTERM, stopWork);
 }
+
+int InterruptStopsWork::signalSeen() { return stopSignal.load(); }
 
 InterruptStopsWork::~InterruptStopsWork()
 {

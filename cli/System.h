@@ -11,6 +11,10 @@ namespace belmarin::cli {
 // True when stderr is a terminal, where progress is worth drawing.
 bool stderrIsTerminal();
 
+// True when the terminal clears to the end of a line on ESC[K; a dumb one
+// (TERM=dumb, or none named) prints it as it is.
+bool terminalClearsLines();
+
 // Makes stdout write bytes as they are (no newline translation on Windows).
 void useBinaryStdout();
 
@@ -25,6 +29,8 @@ class InterruptStopsWork {
 public:
     explicit InterruptStopsWork(WorkMonitor &monitor);
     ~InterruptStopsWork();
+    // The signal that asked for the stop (SIGINT or SIGTERM), or 0.
+    static int signalSeen();
     InterruptStopsWork(const InterruptStopsWork &) = delete;
     InterruptStopsWork &operator=(const InterruptStopsWork &) = delete;
 };

@@ -22,6 +22,7 @@ void TFindFile::Execute()
     fileCount_ = 0;
     foldersWalked_ = 0;
     stopped_ = false;
+    unreadable_.clear();
     if (BeforeExecute)
         BeforeExecute(*this);
     if (!directory_.empty()) {
@@ -60,7 +61,7 @@ void TFindFile::SearchDir(FolderId folder)
                 stopped_ = true;
                 return;
             }
-            if (++uncounted_ == kCountBatch)
+            if (countsEntries_ && ++uncounted_ == kCountBatch)
                 flushCount();
         }
         files_.AddIn(folder, entry.name);
@@ -74,6 +75,8 @@ void TFindFile::SearchDir(FolderId folder)
         if (__builtin_add_overflow(totalSize_, size, &totalSize_))
             totalSize_ = INT64_MAX;
     });
+    if (os_.lastFolderUnreadable())
+        unreadable_.push_back(files_.Folders().pathOf(folder));
 }
 
 void TFindFile::SearchTree(FolderId root)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace belmarin {
 
@@ -97,6 +98,10 @@ public:
     // for a stop. Unlike the abort flag, a stop does not outlast the run that
     // saw it. Null (the default) watches nothing.
     void SetMonitor(WorkMonitor *monitor) { monitor_ = monitor; }
+    // Whether listed entries are added to the monitor's count (the default);
+    // a pass that lists again what another pass counted sets false, and
+    // still stops when asked.
+    void SetCountsEntries(bool counts) { countsEntries_ = counts; }
     // True when the latest Execute ended early on the monitor's stop.
     bool Stopped() const { return stopped_; }
     // True once an OnNewPath handler asked for an abort: every later Execute
@@ -106,6 +111,10 @@ public:
     // Folders the latest Execute walked, the top one included: one for each
     // OnNewPath call it made or would have made.
     std::int64_t FoldersWalked() const { return foldersWalked_; }
+
+    // Folders the latest Execute found but could not read, each ending with
+    // the separator: what they hold was neither listed nor counted.
+    const std::vector<std::string> &UnreadableFolders() const { return unreadable_; }
 
     TNotifyEvent BeforeExecute;
     TNotifyEvent AfterExecute;
@@ -139,6 +148,8 @@ private:
     std::uint64_t uncounted_ = 0;
     bool stopped_ = false;
     std::int64_t foldersWalked_ = 0;
+    bool countsEntries_ = true;
+    std::vector<std::string> unreadable_;
 };
 
 }  // namespace belmarin

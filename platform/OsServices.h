@@ -98,6 +98,10 @@ public:
                                  std::uint32_t mask, const EntrySink &sink);
     virtual void enumerateFolderSubfolders(const FolderTable &folders, FolderId folder, const NameSink &sink);
 
+    // True when the latest enumerate call met a folder that is there but may
+    // not be read (no permission): its entries are unknown, not absent.
+    virtual bool lastFolderUnreadable() const { return false; }
+
     // Takes a fresh picture of which files are in use (held open, mapped,
     // locked, or a socket with a server behind it) and sets the rules for the
     // deletes that follow. deleteFile() consults the latest picture, taking

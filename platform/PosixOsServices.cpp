@@ -150,6 +150,8 @@ struct PosixOsServices::Impl {
     // entries: the names read the first time serve the second, which looks up
     // each entry afresh. Any other call drops them.
     std::optional<Listing> lastListing;
+    // The latest read() found its folder but was refused it.
+    bool lastUnreadable = false;
 
     InUseFiles takePicture() const { return InUseFiles::takePicture(root.path(), sources); }
 
@@ -205,6 +207,7 @@ struct PosixOsServices::Impl {
         listing.folder = folder;
         listing.walk = walk;
         listing.fd = open(folders, folder, listing.belowTemp);
+        lastUnreadable = !listing.fd && (errno == EACCES || errno == EPERM);
         if (!listing.fd)
             return std::nullopt;
         reader.forEach(listing.fd, [&](std::string_view name, unsigned char type) {
@@ -312,6 +315,8 @@ void PosixOsServices::enumerateFolderSubfolders(const FolderTable &folders, Fold
 {
     d->listSubfolders(folders, folder, true, sink);
 }
+
+bool PosixOsServices::lastFolderUnreadable() const { return d->lastUnreadable; }
 
 KeepReason PosixOsServices::Impl::judge(const TempRoot::Entry &entry, std::string_view path, const EntryStatus &found)
 {

@@ -29,6 +29,7 @@ public:
     void enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard, std::uint32_t mask,
                          const EntrySink &sink) override;
     void enumerateFolderSubfolders(const FolderTable &folders, FolderId folder, const NameSink &sink) override;
+    bool lastFolderUnreadable() const override;
     bool prepareDeletes(const DeleteRules &rules = {}) override;
     std::optional<std::uint64_t> deleteFile(std::string_view path) override;
     KeepReason whyKept() const override;

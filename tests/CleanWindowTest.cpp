@@ -68,11 +68,18 @@ struct CleanCase {
     std::function<void(const TempTree &, Held &)> layOut;
     std::function<void(const TempTree &)> afterScan;  // may be empty
     QString dirsRemoved, filesRemoved, spaceRecovered;
-    bool filesLeft;
+    QString comment;
     std::vector<std::string> kept;  // relative to the temporary folder
     std::vector<std::string> gone;
     std::vector<std::string> listedAfter;  // what View shows afterwards
+    // The user's settings.
+    std::vector<std::string> keep = {};
+    std::chrono::seconds minimumAge{0};
 };
+
+const QString kAllGone = QStringLiteral("所有临时文件夹中的文件已被清除!");
+const QString kInUse = QStringLiteral("警告,一些文件还在使用中,不能被删除!");
+const QString kKeptBySettings = QStringLiteral("一些文件按您的设置被保留!");
 
 class CleanWindowTest : public MainWindowTest, public testing::WithParamInterface<CleanCase> {};
 
@@ -81,6 +88,10 @@ TEST_P(CleanWindowTest, RemovesWhatItCanAndReportsIt)
     const CleanCase &c = GetParam();
     Held held;
     c.layOut(tree, held);
+    CleanRules rules;
+    rules.keep = c.keep;
+    rules.minimumAge = c.minimumAge;
+    window().cleaner().setRules(rules);
     TAboutBox aboutBox;
     TForm2 form2;
     window().setSecondaryWindows(&aboutBox, &form2);
@@ -102,8 +113,7 @@ TEST_P(CleanWindowTest, RemovesWhatItCanAndReportsIt)
     EXPECT_EQ(text("LabelTotalDir"), c.dirsRemoved);
     EXPECT_EQ(text("LabelTotalFile"), c.filesRemoved);
     EXPECT_EQ(text("LabelTotalSpace"), c.spaceRecovered);
-    EXPECT_EQ(text("LabelComment"), c.filesLeft ? "警告,一些文件还在使用中,不能被删除!"
-                                                : "所有临时文件夹中的文件已被清除!");
+    EXPECT_EQ(text("LabelComment"), c.comment);
     EXPECT_FALSE(enabled("BitBtnClean"));
     EXPECT_EQ(enabled("BitBtnView"), viewAfterScan);
     for (const QLabel *label : control("PanelReport").findChildren<QLabel *>())
@@ -140,28 +150,28 @@ const CleanCase cleanCases[] = {
          ::mkfifo(tree.path("pipe").c_str(), 0600);
          ::chmod(tree.file("sub/readonly", 3).c_str(), 0444);
      },
-     {}, "1", "4", "15 字节", false, {}, {"readonly", ".hidden", "pipe", "sub"}, {}},
+     {}, "1", "4", "15 字节", kAllGone, {}, {"readonly", ".hidden", "pipe", "sub"}, {}},
     {"AFileInUseStaysAndIsListed",
      [](const TempTree &tree, Held &held) {
          held.open(tree.file("busy", 10));
          tree.file("free", 3);
      },
-     {}, "0", "1", "3 字节", true, {"busy"}, {"free"}, {"busy"}},
+     {}, "0", "1", "3 字节", kInUse, {"busy"}, {"free"}, {"busy"}},
     {"ASocketWithAServerStaysAStaleOneGoes",
      [](const TempTree &tree, Held &held) {
          held.socketAt(tree.path("live.sock"), true);
          held.socketAt(tree.path("stale.sock"), false);
      },
-     {}, "0", "1", "0 字节", true, {"live.sock"}, {"stale.sock"}, {"live.sock"}},
+     {}, "0", "1", "0 字节", kInUse, {"live.sock"}, {"stale.sock"}, {"live.sock"}},
     {"NestedFoldersGoInOnePass",
      [](const TempTree &tree, Held &) { tree.file("a/b/c/d/e/f", 1); },
-     {}, "5", "1", "1 字节", false, {}, {"a"}, {}},
+     {}, "5", "1", "1 字节", kAllGone, {}, {"a"}, {}},
     {"OnlyEmptySubfolders",
      [](const TempTree &tree, Held &) {
          tree.dir("x");
          tree.dir("y/z");
      },
-     {}, "3", "0", "0 字节", false, {}, {"x", "y"}, {}},
+     {}, "3", "0", "0 字节", kAllGone, {}, {"x", "y"}, {}},
     // The folders above a file that stays cannot go, and are not counted.
     {"FoldersAboveAFileInUseStay",
      [](const TempTree &tree, Held &held) {
@@ -170,20 +180,37 @@ const CleanCase cleanCases[] = {
          tree.file("keep/other", 4);
          tree.dir("empty");
      },
-     {}, "1", "2", "6 字节", true, {"keep/inner/busy"}, {"empty", "keep/other", "keep/inner/free"},
+     {}, "1", "2", "6 字节", kInUse, {"keep/inner/busy"}, {"empty", "keep/other", "keep/inner/free"},
      {"keep/inner/busy"}},
     // Only the scanned files are deleted; the report never goes negative.
     {"AFileMadeAfterTheScanStays",
      [](const TempTree &tree, Held &) { tree.file("old", 10); },
      [](const TempTree &tree) { tree.file("late", 50); },
-     "0", "1", "10 字节", true, {"late"}, {"old"}, {"late"}},
+     "0", "1", "10 字节", kInUse, {"late"}, {"old"}, {"late"}},
     // The link goes; the folder it leads to and its file do not.
     {"ALinkToAnOutsideFolderGoesAlone",
      [](const TempTree &tree, Held &) {
          tree.scratch.makeFile("outside/keep", 3);
          ASSERT_EQ(::symlink((tree.scratch / "outside").c_str(), tree.path("link").c_str()), 0);
      },
-     {}, "0", "1", "0 字节", false, {"../outside/keep"}, {"link"}, {}},
+     {}, "0", "1", "0 字节", kAllGone, {"../outside/keep"}, {"link"}, {}},
+    // What the user's own settings keep has a sentence of its own; the
+    // warning is for files in use, and wins when both apply.
+    {"FilesKeptByTheUsersPatterns",
+     [](const TempTree &tree, Held &) {
+         tree.file("keep/a", 2);
+         tree.file("other", 3);
+     },
+     {}, "0", "1", "3 字节", kKeptBySettings, {"keep/a"}, {"other"}, {"keep/a"}, {"keep"}},
+    {"AFileYoungerThanTheMinimumAge",
+     [](const TempTree &tree, Held &) { tree.file("young", 4); },
+     {}, "0", "0", "0 字节", kKeptBySettings, {"young"}, {}, {"young"}, {}, std::chrono::hours(1)},
+    {"InUseAndKeptByTheUser",
+     [](const TempTree &tree, Held &held) {
+         held.open(tree.file("busy", 1));
+         tree.file("keep/a", 2);
+     },
+     {}, "0", "0", "0 字节", kInUse, {"busy", "keep/a"}, {}, {"busy", "keep/a"}, {"keep"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Folders, CleanWindowTest, testing::ValuesIn(cleanCases),

@@ -52,8 +52,16 @@ public:
         if (onEnumerate)
             onEnumerate();
         std::this_thread::sleep_for(slowness.load());
-        PosixOsServices::enumerateFolder(folders, folder, wildcard, mask, sink);
+        // As a folder without read permission is for anyone but root.
+        refused_ = !refusedName.empty() && folders.nameOf(folder) == refusedName;
+        if (!refused_)
+            PosixOsServices::enumerateFolder(folders, folder, wildcard, mask, sink);
     }
+
+    bool lastFolderUnreadable() const override { return refused_; }
+
+    // Folders of this name are refused to the finder; none when empty.
+    std::string refusedName;
 
     std::optional<std::uint64_t> deleteFile(std::string_view path) override
     {
@@ -75,6 +83,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<std::chrono::milliseconds> pauses_;
+    bool refused_ = false;
 };
 
 // Runs `check` on the window's thread and waits there for it, from a

@@ -109,6 +109,9 @@ TEST_F(ScanPasses, AtTheSameTimeGiveWhatOneAfterTheOtherGive)
     EXPECT_EQ(parallel.report.TotalSpace, sequential.report.TotalSpace);
     EXPECT_EQ(parallel.files, sequential.files);
     EXPECT_EQ(parallel.entriesCounted, sequential.entriesCounted);
+    // Progress counts each entry once: every folder and every file, though
+    // the second pass lists the files again.
+    EXPECT_EQ(sequential.entriesCounted, static_cast<std::uint64_t>(sequential.report.TotalDir) + sequential.files.size());
     EXPECT_EQ(parallel.attributesAfter, sequential.attributesAfter);
     EXPECT_EQ(parallel.dirCount, sequential.dirCount);
 }

@@ -84,6 +84,22 @@ const ScanCase scanCases[] = {
      "2", "3", "7 字节", true, true, "建议清除以回收上面的空间!"},
 };
 
+// A folder that cannot be read is warned of, whatever else was found.
+TEST_F(MainWindowTest, AFolderThatCannotBeReadIsWarnedOf)
+{
+    for (const bool filesBeside : {false, true}) {
+        SCOPED_TRACE(filesBeside);
+        tree.file("locked/inside", 5);
+        if (filesBeside)
+            tree.file("open/a", 3);
+        os().refusedName = "locked";
+        click("BitBtnScan");
+        EXPECT_EQ(text("LabelComment"), "警告,一些文件夹无法读取,未被统计!");
+        EXPECT_EQ(text("LabelTotalFile"), filesBeside ? "1" : "0");
+        EXPECT_EQ(enabled("BitBtnView"), filesBeside);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Folders, ScanWindowTest, testing::ValuesIn(scanCases),
                          [](const testing::TestParamInfo<ScanCase> &info) { return info.param.name; });
 

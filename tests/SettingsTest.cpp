@@ -3,12 +3,18 @@
 #include "cleaner/KeepPatterns.h"
 #include "cleaner/Settings.h"
 #include "cleaner/UserFolders.h"
+#include "tests/platform/OtherUser.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <tuple>
 #include <fstream>
 
 namespace belmarin {
@@ -16,68 +22,104 @@ namespace {
 
 using std::chrono::seconds;
 
-TEST(SettingsAge, ParsesTheWrittenForms)
+TEST(SettingsAge, ReadsSystemdTimeSpans)
 {
+    constexpr std::int64_t kDay = 24 * 3600;
     const struct {
         const char *text;
         std::optional<seconds> age;
     } cases[] = {
         {"0", seconds{0}},
+        {"45", seconds{45}},  // a bare number is seconds
         {"45s", seconds{45}},
         {"30m", seconds{1800}},
+        {"90min", seconds{5400}},
         {"12h", seconds{43200}},
-        {"7d", seconds{604800}},
-        {"2w", seconds{1209600}},
-        {"0d", seconds{0}},
-        {"5200w", seconds{5200LL * 604800}},
+        {"7d", seconds{7 * kDay}},
+        {"2w", seconds{14 * kDay}},
+        {"1d12h", seconds{kDay + 43200}},
+        {"1d 12h", seconds{kDay + 43200}},
+        {" 2 hours 30 minutes ", seconds{9000}},
+        {"1.5d", seconds{kDay + kDay / 2}},
+        {".5h", seconds{1800}},
+        {"1y", seconds{31557600}},
+        {"1M", seconds{2629800}},  // a month; "m" is a minute
+        {"1month", seconds{2629800}},
+        {"1500ms", seconds{2}},  // rounded up: never a shorter age than asked
+        {"1us", seconds{1}},
+        {"5300w", seconds{5300 * 7 * kDay}},  // over a hundred years, and still an age
+        {"infinity", seconds{std::numeric_limits<std::int64_t>::max() / 1'000'000 + 1}},  // rounded up
         {"", std::nullopt},
-        {"7", std::nullopt},  // a number without a unit is ambiguous
+        {"  ", std::nullopt},
         {"d", std::nullopt},
         {"-7d", std::nullopt},
         {"+7d", std::nullopt},
-        {"7 d", std::nullopt},
         {"7D", std::nullopt},
-        {"1d12h", std::nullopt},
-        {"1.5h", std::nullopt},
-        {"7days", std::nullopt},
-        {"99999999999999999999d", std::nullopt},  // beyond any integer
-        {"6000w", std::nullopt},                  // beyond a hundred years
+        {"7x", std::nullopt},
+        {"7dx", std::nullopt},
+        {"7 days ago", std::nullopt},
+        {"1,5d", std::nullopt},
+        {".", std::nullopt},
+        {"1d-2h", std::nullopt},
+        {"9999999999999999999", std::nullopt},  // beyond any integer
+        {"300000y", std::nullopt},              // beyond 64-bit microseconds
     };
     for (const auto &c : cases)
         EXPECT_EQ(parseAge(c.text), c.age) << '"' << c.text << '"';
 }
 
+TEST(SettingsAge, SaysWhatIsAccepted)
+{
+    EXPECT_EQ(ageProblem("1d12h"), "");
+    EXPECT_EQ(ageProblem("7x"), "is not an age (try 7d, 12h, 1d12h, 90min, or a number of seconds)");
+    EXPECT_EQ(ageProblem("300000y"), "is too long an age (say infinity to keep everything)");
+}
+
 struct SettingsCase {
     const char *text;
-    std::int64_t minimumAge;
+    std::optional<std::int64_t> minimumAge;
     std::vector<std::string> keep;
-    std::vector<std::string> problems;  // each is a part of one reported line, in order
+    // Each problem's kind, line, and a part of its one reported line, in order.
+    std::vector<std::tuple<SettingsProblemKind, std::size_t, std::string>> problems;
 };
 
-TEST(SettingsFile, AppliesGoodValuesAndIgnoresBadOnesWhole)
+TEST(SettingsFile, AppliesGoodValuesAndNamesEveryBadLine)
 {
+    using enum SettingsProblemKind;
     const SettingsCase cases[] = {
-        {"", 0, {}, {}},
-        {"# only a comment\n; and another\n\n", 0, {}, {}},
+        {"", std::nullopt, {}, {}},
+        {"# only a comment\n; and another\n\n", std::nullopt, {}, {}},
         {"MinimumAge=7d\nKeep=*.lock\nKeep=build/**\n", 604800, {"*.lock", "build/**"}, {}},
         {"\xEF\xBB\xBF  MinimumAge = 12h \r\n\tKeep = my files/* \r\n", 43200, {"my files/*"}, {}},
-        {"Keep=notes#1.txt\nKeep=a;b", 0, {"notes#1.txt", "a;b"}, {}},  // no comments after a value
-        {"MinimumAge=7d\nMinimumAge=2w\n", 1209600, {}, {}},               // the last one counts
-        {"MinimumAge=soon\nKeep=*.pid\n", 0, {"*.pid"}, {"conf:1: MinimumAge=soon: not an age"}},
-        {"MinimumAge=7d\nMinimumAge=7 days\n", 604800, {}, {"conf:2:"}},
-        {"Keep=/etc/*\nKeep=../x\nKeep=a//b\nKeep=\nKeep=ok\n", 0, {"ok"},
-         {"conf:1: Keep=/etc/*: not a usable pattern", "conf:2:", "conf:3:", "conf:4:"}},
-        {"MinAge=7d\n[Clean]\nMinimumAge\n", 0, {}, {"conf:1: MinAge=7d: unknown setting", "conf:2:", "conf:3:"}},
-        {"minimumage=7d\n", 0, {}, {"unknown setting"}},
+        {"MinimumAge=0\n", 0, {}, {}},  // set, even to nothing
+        // An age may carry a comment after a space; a pattern is taken whole.
+        {"MinimumAge=7d   # one week\n", 604800, {}, {}},
+        {"MinimumAge=1d 12h ; and a half\n", 129600, {}, {}},
+        {"Keep=notes #1.txt\nKeep=a ;b", std::nullopt, {"notes #1.txt", "a ;b"}, {}},
+        {"MinimumAge=7d#x\n", std::nullopt, {}, {{badAge, 1, "conf:1: MinimumAge=7d#x: not an age"}}},
+        {"MinimumAge=7d\nMinimumAge=2w\n", 1209600, {}, {}},  // the last one counts
+        {"MinimumAge=soon\nKeep=*.pid\n", std::nullopt, {"*.pid"},
+         {{badAge, 1, "conf:1: MinimumAge=soon: not an age (try 7d"}}},
+        {"MinimumAge=7d\nMinimumAge=7 fortnights\n", 604800, {}, {{badAge, 2, "conf:2:"}}},
+        {"Keep=/etc/*\nKeep=../x\nKeep=\nKeep=ok\n", std::nullopt, {"ok"},
+         {{badPattern, 1, "conf:1: Keep=/etc/*: not a usable pattern"}, {badPattern, 2, "conf:2:"},
+          {badPattern, 3, "conf:3:"}}},
+        {"MinAge=7d\n[Clean]\nminimumage=7d\n", std::nullopt, {},
+         {{unknownKey, 1, "conf:1: MinAge=7d: unknown setting"}, {notKeyValue, 2, "conf:2: [Clean]: not a Key"},
+          {unknownKey, 3, "conf:3:"}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         const LoadedSettings loaded = parseSettings(c.text, "conf");
-        EXPECT_EQ(loaded.settings.minimumAge, seconds{c.minimumAge});
+        EXPECT_EQ(loaded.settings.minimumAge, c.minimumAge ? std::optional(seconds{*c.minimumAge}) : std::nullopt);
         EXPECT_EQ(loaded.settings.keep, c.keep);
         ASSERT_EQ(loaded.problems.size(), c.problems.size());
-        for (std::size_t i = 0; i < c.problems.size(); ++i)
-            EXPECT_NE(loaded.problems[i].find(c.problems[i]), std::string::npos) << loaded.problems[i];
+        for (std::size_t i = 0; i < c.problems.size(); ++i) {
+            const auto &[kind, line, text] = c.problems[i];
+            EXPECT_EQ(loaded.problems[i].kind, kind) << i;
+            EXPECT_EQ(loaded.problems[i].line, line) << i;
+            EXPECT_NE(loaded.problems[i].text.find(text), std::string::npos) << loaded.problems[i].text;
+        }
     }
 }
 
@@ -88,7 +130,7 @@ TEST(SettingsFile, IsFoundBelowTheConfigFolderAndMayBeMissing)
     EXPECT_EQ(settingsFilePath(), scratch / "belmarin/belmarin.conf");
     const LoadedSettings missing = loadSettings();
     EXPECT_TRUE(missing.problems.empty());
-    EXPECT_EQ(missing.settings.minimumAge, seconds{0});
+    EXPECT_EQ(missing.settings.minimumAge, std::nullopt);
     EXPECT_TRUE(missing.settings.keep.empty());
 
     scratch.makeDir("belmarin");
@@ -97,11 +139,48 @@ TEST(SettingsFile, IsFoundBelowTheConfigFolderAndMayBeMissing)
     EXPECT_EQ(read.settings.minimumAge, seconds{1800});
     EXPECT_EQ(read.settings.keep, std::vector<std::string>{"x/**"});
     ASSERT_EQ(read.problems.size(), 1U);
-    EXPECT_EQ(read.problems[0].rfind(scratch / "belmarin/belmarin.conf:3: ", 0), 0U) << read.problems[0];
+    EXPECT_EQ(read.problems[0].text.rfind(scratch / "belmarin/belmarin.conf:3: ", 0), 0U) << read.problems[0].text;
 
     // A relative value is ignored, as the base directory rules say.
     configHome.set("relative/config");
     EXPECT_EQ(userConfigFolder(), homeFolders().front() + "/.config");
+}
+
+// Only a file that is not there means the defaults: one the user put there
+// and that cannot be read is a problem, never "no settings".
+TEST(SettingsFile, OneThatIsThereButCannotBeReadIsAProblem)
+{
+    const test::ScratchDir scratch;
+    const std::string folder = scratch.makeDir("a-folder");
+    const std::string loop = scratch / "loop";
+    std::filesystem::create_symlink(loop, loop);
+    const std::string locked = scratch.makeFile("locked");
+    std::ofstream(locked) << "MinimumAge=7d\n";
+    ::chmod(locked.c_str(), 0);
+
+    for (const std::string &path : {folder, loop}) {
+        const LoadedSettings loaded = loadSettings(path);
+        ASSERT_EQ(loaded.problems.size(), 1U) << path;
+        EXPECT_EQ(loaded.problems[0].kind, SettingsProblemKind::unreadable);
+        EXPECT_EQ(loaded.problems[0].text.rfind(path + ": cannot be read", 0), 0U) << loaded.problems[0].text;
+    }
+    for (const std::string &path : {scratch / "missing", scratch / "locked/below"}) {
+        const LoadedSettings loaded = loadSettings(path);
+        EXPECT_TRUE(loaded.problems.empty()) << path;
+    }
+    // Mode 000: root reads it anyway, so the check runs as another user.
+    if (!test::canSwitchUser())
+        GTEST_SKIP() << "needs root to run a check as another user";
+    ASSERT_TRUE(test::giveTo(scratch.path(), test::kUser));
+    const int status = test::exitStatusAsUser(test::kUser, [&] {
+        const LoadedSettings loaded = loadSettings(locked);
+        return loaded.problems.size() == 1 && loaded.problems[0].kind == SettingsProblemKind::unreadable &&
+                       !loaded.settings.minimumAge
+                   ? 0
+                   : 1;
+    });
+    ASSERT_TRUE(test::giveTo(scratch.path(), 0));
+    EXPECT_EQ(status, 0);
 }
 
 TEST(KeepPattern, MatchesWholePathsBelowTheFolder)

@@ -56,11 +56,11 @@ TEST_F(CliOnATree, ListPrintsEachFileAsItsBytes)
     EXPECT_EQ(nul.status, 0);
     EXPECT_EQ(split(nul.out, '\0'), files());
 
+    // One line a file: the name with a new line is quoted, as bash would
+    // take it back.
     const CliResult lines = run({"list"});
     EXPECT_EQ(lines.status, 0);
-    // The name with a new line reads as two lines here, which is what -0 is for.
-    EXPECT_EQ(std::count(lines.out.begin(), lines.out.end(), '\n'), 4);
-    EXPECT_NE(lines.out.find(tmp + "/new\nline\n"), std::string::npos);
+    EXPECT_EQ(split(lines.out, '\n'), (std::set<std::string>{tmp + "/a/x", tmp + "/a/b/y", "$'" + tmp + "/new\\nline'"}));
 }
 
 TEST_F(CliOnATree, CleanDeletesEverythingAndSaysSo)
@@ -91,7 +91,7 @@ TEST_F(CliOnATree, DryRunChangesNothing)
     EXPECT_EQ(text.status, 0) << text.err;
     EXPECT_NE(text.out.find("Would delete 3 files, 9 bytes (9 B). Nothing was changed.\n"), std::string::npos)
         << text.out;
-    for (const std::string &path : files())
+    for (const std::string &path : {tmp + "/a/x", tmp + "/a/b/y", "$'" + tmp + "/new\\nline'"})
         EXPECT_NE(text.out.find("would delete: " + path + "\n"), std::string::npos) << path;
 
     const CliResult json = run({"clean", "--dry-run", "--json"});
@@ -138,7 +138,7 @@ TEST_F(CliTest, HelpAndVersion)
 
     const CliResult cleanHelp = run({"clean", "--help"});
     EXPECT_EQ(cleanHelp.status, 0);
-    for (const char *word : {"--dry-run", "--older-than", "--keep", "--json", "--verbose"})
+    for (const char *word : {"--dry-run", "--older-than AGE", "--default-older-than AGE", "--keep PATTERN ...", "--json", "--verbose"})
         EXPECT_NE(cleanHelp.out.find(word), std::string::npos) << word;
 
     const CliResult version = run({"--version"});

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -22,6 +23,9 @@
 extern char **environ;
 
 namespace belmarin::test {
+
+// What the command's process exits with when inChild() failed.
+inline constexpr int kChildSetUpFailed = 126;
 
 struct CliResult {
     int status = -1;  // the exit status; -1 when the command did not exit
@@ -75,6 +79,8 @@ protected:
             const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0)
                 ::_exit(127);
+            if (inChild && !inChild())
+                ::_exit(kChildSetUpFailed);
             ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
@@ -138,6 +144,10 @@ protected:
     const std::string config;
     const std::string home;
     std::map<std::string, std::string> environment;
+    // Runs in the command's process just before it starts, stdout and stderr
+    // already in place (to change its user, namespace or stdout); false
+    // ends it with kChildSetUpFailed.
+    std::function<bool()> inChild;
 };
 
 }  // namespace belmarin::test

@@ -39,6 +39,13 @@ TEST_F(CliTest, AgeRulesKeepYoungFiles)
         {"MinimumAge=7d\n", {}, true, false},
         {"MinimumAge=7d\n", {"--older-than", "0"}, false, false},  // the command line wins
         {"MinimumAge=2w\n", {"--older-than", "7d"}, true, false},
+        {"", {"--older-than", "1d12h"}, true, false},
+        {"MinimumAge=2w # a fortnight\n", {}, true, true},
+        // The timer's default applies only where the user set no age.
+        {"", {"--default-older-than", "7d"}, true, false},
+        {"MinimumAge=30d\n", {"--default-older-than", "7d"}, true, true},
+        {"MinimumAge=0\n", {"--default-older-than", "7d"}, false, false},
+        {"MinimumAge=30d\n", {"--default-older-than", "2w", "--older-than", "7d"}, true, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.settings) + (c.args.empty() ? "" : c.args.back()));
@@ -94,30 +101,45 @@ TEST_F(CliTest, KeepRulesKeepFilesAndWholeFolders)
     EXPECT_EQ(result.json().at("files_removed"), 2);
 }
 
-TEST_F(CliTest, AMalformedSettingIsReportedAndIgnoredWhole)
+// A clean never runs on settings it cannot follow: every bad line is named,
+// nothing is touched, and the status is 2. Scan reads no settings and runs.
+TEST_F(CliTest, SettingsThatCannotBeUsedStopTheCleanBeforeAnyDelete)
 {
     const struct {
-        const char *settings;
-        const char *reported;       // part of the one line on stderr
-        bool lockKept;              // Keep=*.lock applied
+        const char *settings;  // null: a folder where the file belongs
+        std::vector<std::string> reported;  // a part of each line on stderr, in order
     } cases[] = {
-        {"MinimumAge=soon\nKeep=*.lock\n", "belmarin.conf:1: MinimumAge=soon: not an age", true},
-        {"Keep=/abs/*.lock\n", "belmarin.conf:1: Keep=/abs/*.lock: not a usable pattern", false},
-        {"Keep=*.lock\nMinAge=7d\n", "belmarin.conf:2: MinAge=7d: unknown setting", true},
+        {"MinimumAge=soon\nKeep=*.lock\n", {"belmarin.conf:1: MinimumAge=soon: not an age (try 7d"}},
+        {"MinimumAge=7d # a week\nKeep=/abs/*.lock\n", {"belmarin.conf:2: Keep=/abs/*.lock: not a usable pattern"}},
+        {"Keep=*.lock\nMinAge=7d\n[x]\n", {"belmarin.conf:2: MinAge=7d: unknown setting", "belmarin.conf:3: [x]: not a"}},
+        {nullptr, {"belmarin.conf: cannot be read (not a file)"}},
     };
+    file("x.lock");
+    file("young");
+    const auto before = snapshot();
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.settings);
-        writeSettings(c.settings);
-        file("x.lock");
-        file("young");
-        const CliResult result = run({"clean"});
-        EXPECT_EQ(result.status, c.lockKept ? 1 : 0);
-        EXPECT_NE(result.err.find(c.reported), std::string::npos) << result.err;
-        EXPECT_EQ(result.err.rfind("belmarin-cli: " + config + "/belmarin/belmarin.conf:", 0), 0U) << result.err;
-        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-        EXPECT_EQ(exists("x.lock"), c.lockKept);
-        EXPECT_FALSE(exists("young")) << "a malformed age must not be half applied";
-        std::filesystem::remove_all(tmp + "/x.lock");
+        SCOPED_TRACE(c.settings ? c.settings : "a folder");
+        std::filesystem::remove_all(config + "/belmarin");
+        if (c.settings)
+            writeSettings(c.settings);
+        else
+            std::filesystem::create_directories(config + "/belmarin/belmarin.conf");
+        for (const std::vector<std::string> &args :
+             {std::vector<std::string>{"clean"}, {"clean", "--dry-run", "--json"}, {"clean", "--older-than", "0"}}) {
+            const CliResult result = run(args);
+            EXPECT_EQ(result.status, 2) << args.back();
+            EXPECT_EQ(result.out, "");
+            std::size_t from = 0;
+            for (const std::string &line : c.reported) {
+                from = result.err.find("belmarin-cli: " + config + "/belmarin/" + line, from);
+                EXPECT_NE(from, std::string::npos) << line << "\n" << result.err;
+            }
+            EXPECT_TRUE(result.err.ends_with("belmarin-cli: nothing was cleaned: the settings must be put right first\n"))
+                << result.err;
+            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), c.reported.size() + 1) << result.err;
+            EXPECT_EQ(snapshot(), before);
+        }
+        EXPECT_EQ(run({"scan"}).status, 0);
     }
 }
 

@@ -5,29 +5,41 @@
 namespace belmarin::test {
 namespace {
 
-TEST_F(CliTest, BadUsageGivesStatusTwo)
+// Each mistake is said in one line of our own words, with the hint.
+TEST_F(CliTest, BadUsageGivesStatusTwoAndSaysWhatWasWrong)
 {
     file("stays");
-    const std::vector<std::vector<std::string>> cases{
-        {},
-        {"--bogus", "scan"},
-        {"frobnicate"},
-        {"scan", "--dry-run"},
-        {"list", "extra"},
-        {"scan", "list"},
-        {"clean", "--older-than", "7x"},
-        {"clean", "--older-than"},
-        {"clean", "--keep", "/etc/*"},
-        {"clean", "--keep", "../up"},
-        {"--temp-dir"},
+    const struct {
+        std::vector<std::string> args;
+        std::string message;  // stderr, without "belmarin-cli: " and the hint
+    } cases[] = {
+        {{}, "a command is needed: scan, list or clean"},
+        {{"--bogus", "scan"}, "unknown option '--bogus'"},
+        {{"frobnicate"}, "unexpected argument 'frobnicate'"},
+        {{"scan", "--dry-run"}, "unknown option '--dry-run'"},
+        {{"list", "extra"}, "unexpected argument 'extra'"},
+        {{"scan", "list"}, "unexpected argument 'list'"},
+        {{"clean", "--older-than", "7x"},
+         "--older-than: '7x' is not an age (try 7d, 12h, 1d12h, 90min, or a number of seconds)"},
+        {{"clean", "--default-older-than", "a week"},
+         "--default-older-than: 'a week' is not an age (try 7d, 12h, 1d12h, 90min, or a number of seconds)"},
+        {{"clean", "--older-than", "300000y"},
+         "--older-than: '300000y' is too long an age (say infinity to keep everything)"},
+        {{"clean", "--older-than"}, "--older-than needs a value"},
+        {{"clean", "--keep"}, "--keep needs a value"},
+        {{"clean", "--keep", "/etc/*"}, "--keep: '/etc/*' is an absolute path; patterns are relative to the temporary folder"},
+        {{"clean", "--keep", "ok", "../up"}, "--keep: '../up' is "},
+        {{"--temp-dir"}, "--temp-dir needs a value"},
     };
-    for (const auto &args : cases) {
-        const CliResult result = run(args);
+    for (const auto &c : cases) {
         std::string shown;
-        for (const auto &arg : args)
+        for (const auto &arg : c.args)
             shown += arg + " ";
+        const CliResult result = run(c.args);
         EXPECT_EQ(result.status, 2) << shown;
         EXPECT_EQ(result.out, "") << shown;
+        EXPECT_EQ(result.err.rfind("belmarin-cli: " + c.message, 0), 0U) << shown << result.err;
+        EXPECT_TRUE(result.err.ends_with(" (see belmarin-cli --help)\n")) << shown << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << shown << result.err;
         EXPECT_TRUE(exists("stays")) << shown;
     }

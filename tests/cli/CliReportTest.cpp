@@ -1,0 +1,270 @@
+// What the report says is what happened: the dry run's list against the real
+// run's deletions, exact bytes in JSON, quoted names in text, folders that
+// could not be read, and the statuses that tell a script how it went.
+#include "tests/cli/CliFixture.h"
+#include "tests/platform/OtherUser.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
+#include <set>
+#include <thread>
+
+namespace belmarin::test {
+namespace {
+
+std::string fromBase64(const std::string &text)
+{
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    std::uint32_t group = 0;
+    int bits = 0;
+    for (const char c : text) {
+        if (c == '=')
+            break;
+        group = (group << 6) | static_cast<std::uint32_t>(alphabet.find(c));
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes += static_cast<char>((group >> bits) & 0xFF);
+        }
+    }
+    return bytes;
+}
+
+// A path from the JSON: text, or {"bytes": base64} for a name that is not UTF-8.
+std::string pathOf(const nlohmann::json &value)
+{
+    return value.is_string() ? value.get<std::string>() : fromBase64(value.at("bytes").get<std::string>());
+}
+
+std::set<std::string> pathsOf(const nlohmann::json &list)
+{
+    std::set<std::string> paths;
+    for (const auto &value : list)
+        paths.insert(pathOf(value));
+    return paths;
+}
+
+// Files, FIFOs and links below the folder: what a clean may delete.
+std::set<std::string> nonFolders(const std::map<std::string, std::string> &snapshot)
+{
+    std::set<std::string> paths;
+    for (const auto &[path, status] : snapshot)
+        if (!S_ISDIR(std::stoul(status.substr(status.rfind(' ') + 1))))
+            paths.insert(path);
+    return paths;
+}
+
+TEST_F(CliTest, TheDryRunListsExactlyWhatTheRealRunDeletes)
+{
+    file("a/old", 3);
+    file("a/b/deep", 4);
+    file("keep/me", 1);
+    file("x.lock");
+    file("bad\xff" "name", 2);
+    file("x\n.bashrc", 1);
+    ASSERT_EQ(::mkfifo((tmp + "/a/fifo").c_str(), 0600), 0);
+    const int held = ::open(file("busy\xfe", 5).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const std::vector<std::string> rules{"--keep", "keep", "*.lock"};
+
+    const auto before = snapshot();
+    std::vector<std::string> args{"clean", "--dry-run", "--json"};
+    args.insert(args.end(), rules.begin(), rules.end());
+    const CliResult dry = run(args);
+    ASSERT_EQ(dry.status, 1) << dry.err;
+    ASSERT_EQ(snapshot(), before);
+    const auto dryReport = dry.json();
+    const std::set<std::string> promised = pathsOf(dryReport.at("would_delete"));
+    EXPECT_TRUE(promised.contains(tmp + "/bad\xff" "name"));
+    std::set<std::string> kept;
+    for (const auto &entry : dryReport.at("kept"))
+        kept.insert(pathOf(entry.at("path")));
+    EXPECT_EQ(kept, (std::set<std::string>{tmp + "/busy\xfe", tmp + "/x.lock", tmp + "/keep", tmp + "/keep/me"}));
+
+    args = {"clean", "--verbose"};
+    args.insert(args.end(), rules.begin(), rules.end());
+    const CliResult real = run(args);
+    ::close(held);
+    EXPECT_EQ(real.status, 1) << real.err;
+    std::set<std::string> deleted;
+    const auto after = snapshot();
+    for (const std::string &path : nonFolders(before))
+        if (!after.contains(path))
+            deleted.insert(path);
+    EXPECT_EQ(promised, deleted);
+    EXPECT_EQ(deleted.size(), 5U);
+    // -v names each deletion, quoted where the name needs it.
+    for (const std::string &line : {"deleted: " + tmp + "/a/old\n", "deleted: $'" + tmp + "/bad\\xffname'\n",
+                                    "deleted: $'" + tmp + "/x\\n.bashrc'\n", "kept: $'" + tmp + "/busy\\xfe' (in use)\n"})
+        EXPECT_NE(real.out.find(line), std::string::npos) << line << real.out;
+    EXPECT_EQ(std::count(real.out.begin(), real.out.end(), '\n'),
+              static_cast<std::ptrdiff_t>(deleted.size() + kept.size()) + 2);  // and two summary lines
+}
+
+// A name another user chose cannot forge a line of the text, nor move the
+// cursor; pasted into bash, the quoted form gives the name back.
+TEST_F(CliTest, TextQuotesNamesThatCouldForgeALine)
+{
+    const struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"plain name.txt", "plain name.txt"},
+        {"名字.txt", "名字.txt"},
+        {"x\n.bashrc", "$'x\\n.bashrc'"},
+        {"y (rule)\nkept: everything else", "$'y (rule)\\nkept: everything else'"},
+        {"tab\there\r", "$'tab\\there\\r'"},
+        {"esc\x1b[2Jclear", "$'esc\\e[2Jclear'"},
+        {"it's", "$'it\\'s'"},
+        {"back\\slash", "$'back\\\\slash'"},
+        {"bell\x07", "$'bell\\x07'"},
+        {"c1\xc2\x9b" "31m", "$'c1\\xc2\\x9b31m'"},
+        {"half\xe5\x90", "$'half\\xe5\\x90'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shown);
+        std::filesystem::remove_all(tmp);
+        std::filesystem::create_directory(tmp);
+        file(c.name);
+        const CliResult listed = run({"list"});
+        EXPECT_EQ(listed.status, 0);
+        const std::string shown = c.shown.starts_with("$'") ? "$'" + tmp + "/" + c.shown.substr(2) : tmp + "/" + c.shown;
+        EXPECT_EQ(listed.out, shown + "\n");
+        EXPECT_EQ(run({"list", "-0"}).out, tmp + "/" + c.name + std::string(1, '\0'));
+    }
+}
+
+struct StatusCase {
+    const char *name;
+    std::vector<std::string> args;
+    std::function<bool()> inChild;
+    int status;
+    std::string err;  // stderr's last line
+    bool filesStay;
+};
+
+bool withoutProc()
+{
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
+}
+
+bool stdoutOnAFullDevice()
+{
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    return full >= 0 && ::dup2(full, STDOUT_FILENO) == STDOUT_FILENO;
+}
+
+TEST_F(CliTest, StatusesTellHowItWent)
+{
+    const std::string cannotWrite = "belmarin-cli: cannot write the output: No space left on device\n";
+    const std::string unjudged = "belmarin-cli: which files are in use could not be told, so nothing was deleted\n";
+    const StatusCase cases[] = {
+        {"done", {"clean"}, {}, 0, "", false},
+        {"nothing judged", {"clean"}, withoutProc, 3, unjudged, true},
+        {"nothing judged in a dry run", {"clean", "--dry-run"}, withoutProc, 3, unjudged, true},
+        {"scan to a full disk", {"scan"}, stdoutOnAFullDevice, 4, cannotWrite, true},
+        {"json to a full disk", {"scan", "--json"}, stdoutOnAFullDevice, 4, cannotWrite, true},
+        {"list to a full disk", {"list"}, stdoutOnAFullDevice, 4, cannotWrite, true},
+        {"help to a full disk", {"--help"}, stdoutOnAFullDevice, 4, cannotWrite, true},
+        {"clean to a full disk", {"clean", "--dry-run"}, stdoutOnAFullDevice, 4, cannotWrite, true},
+    };
+    for (const StatusCase &c : cases) {
+        SCOPED_TRACE(c.name);
+#ifdef __SANITIZE_ADDRESS__
+        // The sanitizers read their options and threads from /proc.
+        if (c.status == 3) {
+            std::printf("skipped under the sanitizers, which need /proc: %s\n", c.name);
+            continue;
+        }
+#endif
+        file("a/f", 3);
+        inChild = c.inChild;
+        const CliResult result = run(c.args);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        const std::size_t lastLine = result.err.rfind('\n', result.err.size() - 2);
+        EXPECT_EQ(result.err.substr(lastLine == std::string::npos ? 0 : lastLine + 1), c.err);
+        EXPECT_EQ(exists("a/f"), c.filesStay);
+        if (c.status == 3) {
+            EXPECT_TRUE(result.out.ends_with("Everything was kept: which files are in use could not be told.\n"))
+                << result.out;
+        }
+    }
+}
+
+// A clean stopped half-way says how much is really left, and that it was
+// stopped; SIGTERM ends it with 143 as shells expect.
+TEST_F(CliTest, AStoppedCleanReportsWhatIsLeft)
+{
+    constexpr int kFiles = 6000;
+    const struct {
+        int signal;
+        int status;
+        const char *message;
+    } cases[] = {{SIGINT, 130, "belmarin-cli: interrupted; "}, {SIGTERM, 143, "belmarin-cli: terminated; "}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.signal);
+        for (int i = 0; i < kFiles; ++i)
+            file("d" + std::to_string(i % 60) + "/f" + std::to_string(i), 10);
+        const pid_t child = start({"clean", "--json"});
+        const std::string first = tmp + "/d0/f0";
+        for (int waited = 0; std::filesystem::exists(first) && waited < 60000; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ::kill(child, c.signal);
+        const CliResult result = finish(child);
+        if (result.status == 0)
+            GTEST_SKIP() << "the clean ended before the signal came";
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        std::int64_t left = 0;
+        for (const auto &entry : std::filesystem::recursive_directory_iterator(tmp))
+            left += entry.is_regular_file() ? 1 : 0;
+        const auto report = result.json();
+        EXPECT_TRUE(report.at("stopped"));
+        EXPECT_GT(left, 0);
+        EXPECT_EQ(report.at("files_left"), left);
+        EXPECT_EQ(report.at("files_removed").get<std::int64_t>() + left, kFiles);
+        std::filesystem::remove_all(tmp);
+        std::filesystem::create_directory(tmp);
+    }
+}
+
+// A folder Scan may not enter is named: what it holds was neither counted
+// nor cleaned. Root may read anything, so the command runs as another user.
+TEST_F(CliTest, AFolderThatCannotBeReadIsNamed)
+{
+    if (!canSwitchUser())
+        GTEST_SKIP() << "needs root to run the command as another user";
+    file("open/a", 2);
+    file("locked/hidden", 7);
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(scratch.path()))
+        ASSERT_TRUE(giveTo(entry.path(), kUser));
+    ASSERT_TRUE(giveTo(scratch.path(), kUser));
+    ::chmod((tmp + "/locked").c_str(), 0);
+    inChild = [] { return becomeUser(kUser); };
+
+    const std::string line = "belmarin-cli: " + tmp + "/locked/: cannot be read; what it holds is neither counted nor cleaned\n";
+    const CliResult scan = run({"scan", "--json"});
+    EXPECT_EQ(scan.status, 0) << scan.err;
+    EXPECT_EQ(scan.err, line);
+    EXPECT_EQ(scan.json().at("unreadable"), nlohmann::json::array({tmp + "/locked/"}));
+    EXPECT_EQ(scan.json().at("files"), 1);
+
+    const CliResult list = run({"list"});
+    EXPECT_EQ(list.err, line);
+    EXPECT_EQ(list.out, tmp + "/open/a\n");
+
+    const CliResult clean = run({"clean", "--dry-run", "--json"});
+    EXPECT_EQ(clean.json().at("unreadable"), nlohmann::json::array({tmp + "/locked/"}));
+    EXPECT_NE(clean.err.find(line), std::string::npos) << clean.err;
+    ::chmod((tmp + "/locked").c_str(), 0700);
+}
+
+}  // namespace
+}  // namespace belmarin::test
