@@ -15,6 +15,13 @@ namespace {
 
 constexpr std::int64_t kLongestAge = std::int64_t{100} * 366 * 24 * 3600;
 
+// Paths are UTF-8 inside the program; Windows would read a plain string in
+// its ANSI code page.
+std::filesystem::path utf8Path(std::string_view text)
+{
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
 std::string_view trimmed(std::string_view text)
 {
     const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
@@ -113,15 +120,17 @@ std::string settingsFilePath()
     const std::string folder = userConfigFolder();
     if (folder.empty())
         return {};
-    return (std::filesystem::path(folder) / "belmarin" / "belmarin.conf").string();
+    const std::u8string file = (utf8Path(folder) / "belmarin" / "belmarin.conf").u8string();
+    return {file.begin(), file.end()};
 }
 
-LoadedSettings loadSettings(const std::string &path)
+LoadedSettings loadSettings(const std::string &pathText)
 {
+    const std::filesystem::path path = utf8Path(pathText);
     std::error_code error;
     if (path.empty() || !std::filesystem::exists(path, error)) {
         LoadedSettings defaults;
-        defaults.path = path;
+        defaults.path = pathText;
         return defaults;
     }
     std::ifstream file(path, std::ios::binary);
@@ -129,11 +138,11 @@ LoadedSettings loadSettings(const std::string &path)
     text << file.rdbuf();
     if (!file || !std::filesystem::is_regular_file(path, error)) {
         LoadedSettings unreadable;
-        unreadable.path = path;
-        unreadable.problems.push_back(path + ": cannot be read; the defaults apply");
+        unreadable.path = pathText;
+        unreadable.problems.push_back(pathText + ": cannot be read; the defaults apply");
         return unreadable;
     }
-    return parseSettings(text.str(), path);
+    return parseSettings(text.str(), pathText);
 }
 
 }  // namespace belmarin

@@ -3,6 +3,7 @@
 #include "cleaner/KeepPatterns.h"
 #include "cleaner/Settings.h"
 #include "cli/ExitStatus.h"
+#include "cli/System.h"
 
 #include <CLI/CLI.hpp>
 
@@ -34,8 +35,7 @@ ParsedArguments parseArguments(int argc, const char *const *argv)
     bool version = false;
 
     CLI::App app("Reports on and empties the temporary folder.", "belmarin-cli");
-    app.footer("The temporary folder is --temp-dir, else $TMPDIR, else /tmp.\n"
-               "Settings: $XDG_CONFIG_HOME/belmarin/belmarin.conf (MinimumAge=, Keep=).\n"
+    app.footer(std::string(helpPlaces()) +
                "Exit status: 0 done, nothing kept; 1 done, something kept;\n"
                "2 bad usage or no usable temporary folder; 130 interrupted.");
     app.fallthrough();

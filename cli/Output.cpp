@@ -1,5 +1,7 @@
 #include "cli/Output.h"
 
+#include "cli/System.h"
+
 #include <nlohmann/json.hpp>
 
 #include <array>
@@ -9,7 +11,7 @@ namespace belmarin::cli {
 
 namespace {
 
-void write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void write(std::string_view text) { writeStdout(text); }
 
 // Paths are bytes; JSON needs UTF-8, so a name that is not valid UTF-8 shows
 // U+FFFD where its bad bytes were (-0 and the text output keep them exact).
@@ -64,7 +66,7 @@ void printPaths(const TStringList &paths, bool nulSeparated)
     const char end = nulSeparated ? '\0' : '\n';
     for (std::string_view path : paths) {
         write(path);
-        std::fputc(end, stdout);
+        write(std::string_view(&end, 1));
     }
 }
 

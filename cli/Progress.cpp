@@ -1,5 +1,7 @@
 #include "cli/Progress.h"
 
+#include "cli/System.h"
+
 #include <chrono>
 #include <cstdio>
 
@@ -21,18 +23,21 @@ ProgressLine::~ProgressLine()
     }
     wake_.notify_one();
     drawer_.join();
-    std::fputs("\r\033[K", stderr);
+    std::fputs(stderrTakesEscapes() ? "\r\033[K" : "\r                                        \r", stderr);
 }
 
 void ProgressLine::draw()
 {
     using namespace std::chrono;
     const auto start = steady_clock::now();
+    // Without "ESC [ K" spaces wipe what a longer line left.
+    const char *const clearRest = stderrTakesEscapes() ? "\033[K" : "    ";
     std::unique_lock lock(mutex_);
     while (!wake_.wait_for(lock, milliseconds(100), [this] { return done_; })) {
         const double seconds = duration<double>(steady_clock::now() - start).count();
-        std::fprintf(stderr, "\r%llu entries, %.1f s\033[K",
-                     static_cast<unsigned long long>(monitor_.entries.load(std::memory_order_relaxed)), seconds);
+        std::fprintf(stderr, "\r%llu entries, %.1f s%s",
+                     static_cast<unsigned long long>(monitor_.entries.load(std::memory_order_relaxed)), seconds,
+                     clearRest);
         std::fflush(stderr);
     }
 }

@@ -6,6 +6,9 @@
 #include <cstdlib>
 
 #ifdef _WIN32
+#include "platform/Win32TempRoot.h"
+#include "platform/Win32Text.h"
+
 #include <fcntl.h>
 #include <io.h>
 #else
@@ -37,7 +40,8 @@ bool stderrIsTerminal() { return ::_isatty(::_fileno(stderr)) != 0; }
 
 void useBinaryStdout() { ::_setmode(::_fileno(stdout), _O_BINARY); }
 
-void setTemporaryFolder(const std::string &folder) { ::_putenv_s("TMP", folder.c_str()); }
+// Used as given: GetTempPath2W, run as SYSTEM, would ignore TMP.
+void setTemporaryFolder(const std::string &folder) { setGivenTempFolder(toWide(folder)); }
 
 #else
 
@@ -46,6 +50,20 @@ bool stderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 void useBinaryStdout() {}
 
 void setTemporaryFolder(const std::string &folder) { ::setenv("TMPDIR", folder.c_str(), 1); }
+
+std::vector<std::string> commandLineArguments(int argc, char *argv[]) { return {argv, argv + argc}; }
+
+void prepareConsole() {}
+
+void writeStdout(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+bool stderrTakesEscapes() { return true; }
+
+std::string_view helpPlaces()
+{
+    return "The temporary folder is --temp-dir, else $TMPDIR, else /tmp.\n"
+           "Settings: $XDG_CONFIG_HOME/belmarin/belmarin.conf (MinimumAge=, Keep=).\n";
+}
 
 #endif
 
