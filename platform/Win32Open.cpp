@@ -27,11 +27,9 @@ OpenedEntry openInFolder(HANDLE folder, std::wstring_view name, ACCESS_MASK acce
     InitializeObjectAttributes(&attributes, &objectName, OBJ_CASE_INSENSITIVE, folder, nullptr);
     IO_STATUS_BLOCK io{};
     HANDLE handle = nullptr;
-    constexpr ULONG kNoRecall = 0x00400000;  // FILE_OPEN_NO_RECALL
     const NTSTATUS status =
         ::NtCreateFile(&handle, access | SYNCHRONIZE, &attributes, &io, nullptr, 0, share, FILE_OPEN,
-                       options | FILE_OPEN_REPARSE_POINT | kNoRecall | FILE_OPEN_FOR_BACKUP_INTENT |
-                           FILE_SYNCHRONOUS_IO_NONALERT,
+                       options | FILE_OPEN_REPARSE_POINT | FILE_OPEN_NO_RECALL | FILE_SYNCHRONOUS_IO_NONALERT,
                        nullptr, 0);
     if (NT_SUCCESS(status)) {
         opened.handle.reset(handle);

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace belmarin {
 
@@ -83,6 +84,36 @@ void forEachEntry(const std::wstring &folder, const Visit &visit)
     } while (::FindNextFileW(find.get(), &data));
 }
 
+// Calls `visit` for every entry of the folder held open as `folder`, read
+// through that handle: no name is looked up again on the way, so nothing put
+// in a folder's place meanwhile can be listed instead.
+template <typename Visit>
+void forEachEntryOf(HANDLE folder, const Visit &visit)
+{
+    // Aligned for the records the system writes into it.
+    std::vector<std::uint64_t> buffer(64 * 1024 / sizeof(std::uint64_t));
+    const DWORD bytes = static_cast<DWORD>(buffer.size() * sizeof(std::uint64_t));
+    auto kind = FileIdBothDirectoryRestartInfo;
+    while (::GetFileInformationByHandleEx(folder, kind, buffer.data(), bytes)) {
+        kind = FileIdBothDirectoryInfo;
+        const auto *base = reinterpret_cast<const unsigned char *>(buffer.data());
+        for (std::size_t offset = 0;;) {
+            const auto *record = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(base + offset);
+            WIN32_FIND_DATAW data{};
+            data.dwFileAttributes = record->FileAttributes;
+            const auto size = static_cast<std::uint64_t>(record->EndOfFile.QuadPart);
+            data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+            data.nFileSizeLow = static_cast<DWORD>(size);
+            const std::size_t length = std::min<std::size_t>(record->FileNameLength / sizeof(wchar_t), MAX_PATH - 1);
+            std::copy_n(record->FileName, length, data.cFileName);
+            visit(data);
+            if (record->NextEntryOffset == 0)
+                break;
+            offset += record->NextEntryOffset;
+        }
+    }
+}
+
 // A folder outside the temporary folder, read as it stands.
 std::wstring folderElsewhere(std::string_view folder)
 {
@@ -121,7 +152,7 @@ struct Win32OsServices::Impl {
             return;
         }
         if (const auto held = root.holdFolder(folder))
-            forEachEntry(held->path, visit);
+            forEachEntryOf(held->held.back().get(), visit);
     }
 
     bool tooYoung(const EntryFacts &facts) const

@@ -226,9 +226,8 @@ std::optional<Win32TempRoot::Entry> Win32TempRoot::reach(std::string_view path, 
         return std::nullopt;
 
     Entry entry;
-    entry.path = finalPath_;
     BY_HANDLE_FILE_INFORMATION info{};
-    UniqueHandle folder = openFolderToHold(entry.path, info);
+    UniqueHandle folder = openFolderToHold(finalPath_, info);
     // Someone may have moved the folder away and put another in its place.
     if (!folder || identityOf(info) != FolderIdentity{volume_, fileIndex_})
         return std::nullopt;
@@ -236,8 +235,6 @@ std::optional<Win32TempRoot::Entry> Win32TempRoot::reach(std::string_view path, 
     const std::size_t folders = holdLast ? names->size() : names->size() - 1;
     for (std::size_t i = 0; i < names->size(); ++i) {
         const std::wstring name = toWide((*names)[i]);
-        entry.path += L'\\';
-        entry.path += name;
         if (i < folders) {
             folder = openSubfolderToHold(entry.held.back().get(), name, info);
             if (!folder)

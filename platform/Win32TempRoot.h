@@ -38,9 +38,9 @@ public:
     // The folder as configured, in UTF-8, or empty when it is not usable.
     const std::string &path() const { return path_; }
 
-    // An entry below the folder, reached for a change or a read.
+    // An entry below the folder, reached for a change or a read: only through
+    // the handles, never by its path.
     struct Entry {
-        std::wstring path;               // in long-path form, links on the way resolved
         std::vector<UniqueHandle> held;  // the folders from the temporary folder down
         std::wstring name;               // the entry's name in held.back(); empty from holdFolder()
     };
