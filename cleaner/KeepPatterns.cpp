@@ -1,5 +1,8 @@
 #include "cleaner/KeepPatterns.h"
 
+#include "cleaner/NameCase.h"
+
+#include <algorithm>
 #include <vector>
 
 namespace belmarin {
@@ -68,15 +71,36 @@ private:
 
 bool matchFrom(std::string_view pattern, std::string_view path) { return Matcher(pattern, path).matches(); }
 
+// A pattern or a path with "/" as its only separator and, where case does not
+// count, in upper case, so that the matcher compares bytes as they are.
+std::string normalised(std::string_view text, PathRules rules)
+{
+    std::string result = rules.ignoresCase ? upperCaseName(text) : std::string(text);
+    if (rules.backslashSeparates)
+        std::replace(result.begin(), result.end(), '\\', '/');
+    return result;
+}
+
+bool absolute(std::string_view pattern, PathRules rules)
+{
+    if (pattern.front() == '/')
+        return true;
+    // "C:" names a drive, or the working folder on it.
+    const bool driveLetter = pattern.size() >= 2 && pattern[1] == ':' &&
+                             ((pattern[0] >= 'A' && pattern[0] <= 'Z') || (pattern[0] >= 'a' && pattern[0] <= 'z'));
+    return rules.backslashSeparates && driveLetter;
+}
+
 }  // namespace
 
-std::optional<std::string> keepPatternProblem(std::string_view pattern)
+std::optional<std::string> keepPatternProblem(std::string_view pattern, PathRules rules)
 {
     if (pattern.empty())
         return "an empty pattern";
-    if (pattern.front() == '/')
+    const std::string spelt = normalised(pattern, {rules.backslashSeparates, false});
+    if (absolute(spelt, rules))
         return "an absolute path; patterns are relative to the temporary folder";
-    std::string_view rest = withoutTrailingSlashes(pattern);
+    std::string_view rest = withoutTrailingSlashes(spelt);
     while (!rest.empty()) {
         const std::size_t end = rest.find('/');
         const std::string_view name = rest.substr(0, end);
@@ -87,19 +111,21 @@ std::optional<std::string> keepPatternProblem(std::string_view pattern)
     return std::nullopt;
 }
 
-bool matchesKeepPattern(std::string_view pattern, std::string_view relativePath)
+bool matchesKeepPattern(std::string_view pattern, std::string_view relativePath, PathRules rules)
 {
-    return matchFrom(withoutTrailingSlashes(pattern), relativePath);
+    return matchFrom(withoutTrailingSlashes(normalised(pattern, rules)), normalised(relativePath, rules));
 }
 
-KeepPatterns::KeepPatterns(const std::vector<std::string> &patterns)
+KeepPatterns::KeepPatterns(const std::vector<std::string> &patterns, PathRules rules) : rules_(rules)
 {
     for (const std::string &pattern : patterns)
-        patterns_.emplace_back(withoutTrailingSlashes(pattern));
+        patterns_.emplace_back(withoutTrailingSlashes(normalised(pattern, rules)));
 }
 
-bool KeepPatterns::keeps(std::string_view relativePath) const
+bool KeepPatterns::keeps(std::string_view path) const
 {
+    const std::string normalisedPath = normalised(path, rules_);
+    std::string_view relativePath = normalisedPath;
     while (!relativePath.empty() && relativePath.back() == '/')
         relativePath.remove_suffix(1);
     for (const std::string &pattern : patterns_) {

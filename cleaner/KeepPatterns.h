@@ -4,6 +4,8 @@
 // at the top as well as deeper down. Everything else stands for itself.
 #pragma once
 
+#include "platform/OsServices.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,19 +13,28 @@
 
 namespace belmarin {
 
+// How paths are spelt and names compared where the patterns apply.
+struct PathRules {
+    bool backslashSeparates = false;  // "\" is a separator, the same as "/"
+    bool ignoresCase = false;         // "Keep" and "keep" name the same entry
+};
+
+// Windows takes both separators and ignores case; POSIX systems do neither.
+inline constexpr PathRules kSystemPathRules{kPathSeparator == '\\', kPathSeparator == '\\'};
+
 // Why `pattern` cannot be used, or nothing when it can: it must not be empty,
 // absolute, or hold an empty, "." or ".." name (it could never match a path
 // the cleaner sees).
-std::optional<std::string> keepPatternProblem(std::string_view pattern);
+std::optional<std::string> keepPatternProblem(std::string_view pattern, PathRules rules = kSystemPathRules);
 
 // True when `pattern` matches the whole of `relativePath`.
-bool matchesKeepPattern(std::string_view pattern, std::string_view relativePath);
+bool matchesKeepPattern(std::string_view pattern, std::string_view relativePath, PathRules rules = kSystemPathRules);
 
 class KeepPatterns {
 public:
     KeepPatterns() = default;
     // Patterns that keepPatternProblem() accepts; a trailing "/" is dropped.
-    explicit KeepPatterns(const std::vector<std::string> &patterns);
+    explicit KeepPatterns(const std::vector<std::string> &patterns, PathRules rules = kSystemPathRules);
 
     bool empty() const { return patterns_.empty(); }
 
@@ -32,7 +43,8 @@ public:
     bool keeps(std::string_view relativePath) const;
 
 private:
-    std::vector<std::string> patterns_;
+    PathRules rules_;
+    std::vector<std::string> patterns_;  // in the form normalised() gives
 };
 
 }  // namespace belmarin

@@ -20,6 +20,13 @@ constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Paths are UTF-8 inside the program; Windows would read a plain string in
+// its ANSI code page.
+std::filesystem::path utf8Path(std::string_view text)
+{
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
 std::string_view trimmed(std::string_view text)
 {
     while (!text.empty() && isSpace(text.front()))
@@ -235,32 +242,34 @@ std::string settingsFilePath()
     const std::string folder = userConfigFolder();
     if (folder.empty())
         return {};
-    return (std::filesystem::path(folder) / "belmarin" / "belmarin.conf").string();
+    const std::u8string file = (utf8Path(folder) / "belmarin" / "belmarin.conf").u8string();
+    return {file.begin(), file.end()};
 }
 
-LoadedSettings loadSettings(const std::string &path)
+LoadedSettings loadSettings(const std::string &pathText)
 {
+    const std::filesystem::path path = utf8Path(pathText);
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     // Only a file that is not there means the defaults; anything else the
     // user put there and meant.
     if (path.empty() || status.type() == std::filesystem::file_type::not_found) {
         LoadedSettings defaults;
-        defaults.path = path;
+        defaults.path = pathText;
         return defaults;
     }
     if (error)
-        return unreadable(path, error.message());
+        return unreadable(pathText, error.message());
     if (status.type() != std::filesystem::file_type::regular)
-        return unreadable(path, "not a file");
+        return unreadable(pathText, "not a file");
     std::ifstream file(path, std::ios::binary);
     if (!file)
-        return unreadable(path, std::strerror(errno));
+        return unreadable(pathText, std::strerror(errno));
     std::ostringstream text;
     text << file.rdbuf();
     if (file.bad())
-        return unreadable(path, "a read failed");
-    return parseSettings(text.str(), path);
+        return unreadable(pathText, "a read failed");
+    return parseSettings(text.str(), pathText);
 }
 
 }  // namespace belmarin

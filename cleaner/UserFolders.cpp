@@ -1,11 +1,9 @@
 #include "cleaner/UserFolders.h"
 
-#include <cstdlib>
-
-#ifndef _WIN32
 #include <pwd.h>
 #include <unistd.h>
-#endif
+
+#include <cstdlib>
 
 namespace belmarin {
 
@@ -16,20 +14,6 @@ std::optional<std::string> environmentValue(const char *name)
         return std::nullopt;
     return std::string(value);
 }
-
-#ifdef _WIN32
-
-std::vector<std::string> homeFolders()
-{
-    std::vector<std::string> homes;
-    if (auto profile = environmentValue("USERPROFILE"))
-        homes.push_back(*profile);
-    return homes;
-}
-
-std::string userConfigFolder() { return environmentValue("APPDATA").value_or(""); }
-
-#else
 
 std::vector<std::string> homeFolders()
 {
@@ -49,7 +33,5 @@ std::string userConfigFolder()
     const std::vector<std::string> homes = homeFolders();
     return homes.empty() ? std::string() : homes.front() + "/.config";
 }
-
-#endif
 
 }  // namespace belmarin

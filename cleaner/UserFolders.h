@@ -1,5 +1,6 @@
 // Where the user's own folders are. The one place that asks the operating
-// system (UserFolders.cpp has a POSIX and a Windows half).
+// system: UserFolders.cpp on POSIX systems, UserFoldersWin32.cpp on Windows.
+// Every text is UTF-8.
 #pragma once
 
 #include <optional>
@@ -12,11 +13,13 @@ namespace belmarin {
 std::optional<std::string> environmentValue(const char *name);
 
 // The user's home folder under every name the system gives it ($HOME and the
-// account's entry on POSIX, %USERPROFILE% on Windows); may be empty.
+// account's entry on POSIX, %USERPROFILE% and the shell's profile folder on
+// Windows); may be empty.
 std::vector<std::string> homeFolders();
 
 // The folder that holds per-user settings: $XDG_CONFIG_HOME when it is an
-// absolute path, else ~/.config; %APPDATA% on Windows. Empty when unknown.
+// absolute path, else ~/.config; on Windows %APPDATA% when it is an absolute
+// path, else the shell's roaming application data folder. Empty when unknown.
 std::string userConfigFolder();
 
 }  // namespace belmarin

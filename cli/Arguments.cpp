@@ -3,6 +3,7 @@
 #include "cleaner/KeepPatterns.h"
 #include "cleaner/Settings.h"
 #include "cli/ExitStatus.h"
+#include "cli/System.h"
 
 #include <CLI/CLI.hpp>
 
@@ -62,8 +63,7 @@ ParsedArguments parseArguments(int argc, const char *const *argv)
     bool version = false;
 
     CLI::App app("Reports on and empties the temporary folder.", "belmarin-cli");
-    app.footer("The temporary folder is --temp-dir, else $TMPDIR, else /tmp.\n"
-               "Settings: $XDG_CONFIG_HOME/belmarin/belmarin.conf (MinimumAge=, Keep=).\n"
+    app.footer(std::string(helpPlaces()) +
                "Ages are time spans as systemd writes them: 90min, 12h, 7d, 1d12h, 1.5w.\n"
                "Exit status: 0 done, nothing kept; 1 done, something kept; 2 bad usage,\n"
                "settings or folder; 3 use could not be told, nothing deleted; 4 output\n"

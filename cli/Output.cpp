@@ -1,6 +1,7 @@
 #include "cli/Output.h"
 
 #include "cli/PathText.h"
+#include "cli/System.h"
 
 #include <nlohmann/json.hpp>
 
@@ -14,7 +15,7 @@ namespace belmarin::cli {
 
 namespace {
 
-void write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void write(std::string_view text) { writeStdout(text); }
 
 void writeJson(const nlohmann::ordered_json &value)
 {
@@ -78,7 +79,7 @@ void printPaths(const TStringList &paths, bool nulSeparated)
     for (std::string_view path : paths) {
         if (nulSeparated) {
             write(path);
-            std::fputc('\0', stdout);
+            write(std::string_view("\0", 1));
         } else {
             write(shownPath(path) + "\n");
         }

@@ -7,6 +7,9 @@
 #include <string_view>
 
 #ifdef _WIN32
+#include "platform/Win32TempRoot.h"
+#include "platform/Win32Text.h"
+
 #include <fcntl.h>
 #include <io.h>
 #else
@@ -40,12 +43,14 @@ extern "C" void stopWork(int signal)
 
 bool stderrIsTerminal() { return ::_isatty(::_fileno(stderr)) != 0; }
 
-// A console understands escapes only once asked to; padding works everywhere.
-bool terminalClearsLines() { return false; }
+// A console understands escapes once asked to (stderrTakesEscapes); where it
+// cannot be asked, the line is padded instead.
+bool terminalClearsLines() { return stderrTakesEscapes(); }
 
 void useBinaryStdout() { ::_setmode(::_fileno(stdout), _O_BINARY); }
 
-void setTemporaryFolder(const std::string &folder) { ::_putenv_s("TMP", folder.c_str()); }
+// Used as given: GetTempPath2W, run as SYSTEM, would ignore TMP.
+void setTemporaryFolder(const std::string &folder) { setGivenTempFolder(toWide(folder)); }
 
 #else
 
@@ -60,6 +65,19 @@ bool terminalClearsLines()
 void useBinaryStdout() {}
 
 void setTemporaryFolder(const std::string &folder) { ::setenv("TMPDIR", folder.c_str(), 1); }
+
+std::vector<std::string> commandLineArguments(int argc, char *argv[]) { return {argv, argv + argc}; }
+
+void prepareConsole() {}
+
+void writeStdout(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+
+std::string_view helpPlaces()
+{
+    return "The temporary folder is --temp-dir, else $TMPDIR, else /tmp.\n"
+           "Settings: $XDG_CONFIG_HOME/belmarin/belmarin.conf (MinimumAge=, Keep=).\n";
+}
 
 #endif
 

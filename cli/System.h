@@ -5,8 +5,32 @@
 #include "components/WorkMonitor.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace belmarin::cli {
+
+// The command line in UTF-8: on Windows read from the wide command line, as
+// the ANSI code page would turn a name such as 临时 into "??".
+std::vector<std::string> commandLineArguments(int argc, char *argv[]);
+
+// On Windows, Ctrl-Break, closing the console, logoff and shutdown then stop
+// the work as Ctrl-C does (see InterruptStopsWork). Nothing elsewhere.
+void prepareConsole();
+
+// Writes `text` (UTF-8) to stdout: to a Windows console as UTF-16, so that
+// any name shows; elsewhere, and to pipes and files, the bytes as they are.
+void writeStdout(std::string_view text);
+
+#ifdef _WIN32
+// True when the console on stderr takes "ESC [ K", once its virtual-terminal
+// mode is on; terminalClearsLines() asks it.
+bool stderrTakesEscapes();
+#endif
+
+// The help's lines that name the temporary folder and the settings file as
+// this system has them.
+std::string_view helpPlaces();
 
 // True when stderr is a terminal, where progress is worth drawing.
 bool stderrIsTerminal();
@@ -18,8 +42,9 @@ bool terminalClearsLines();
 // Makes stdout write bytes as they are (no newline translation on Windows).
 void useBinaryStdout();
 
-// Points TMPDIR at `folder` for this process. The services read TMPDIR once,
-// when they are made, so this must come first.
+// Makes `folder` the temporary folder of the services made after this: TMPDIR
+// on POSIX, which they read once, when they are made; on Windows the folder
+// as given, whatever TMP or the account would give.
 void setTemporaryFolder(const std::string &folder);
 
 // While alive, Ctrl-C and SIGTERM set `monitor.stop`; the running command

@@ -5,6 +5,8 @@
 #include "cli/System.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -26,7 +28,12 @@ int afterOutput(int status)
 int main(int argc, char *argv[])
 {
     belmarin::cli::useBinaryStdout();
-    const auto parsed = belmarin::cli::parseArguments(argc, argv);
+    belmarin::cli::prepareConsole();
+    const std::vector<std::string> arguments = belmarin::cli::commandLineArguments(argc, argv);
+    std::vector<const char *> pointers;
+    for (const std::string &argument : arguments)
+        pointers.push_back(argument.c_str());
+    const auto parsed = belmarin::cli::parseArguments(static_cast<int>(pointers.size()), pointers.data());
     if (!parsed.invocation)
         return afterOutput(parsed.exitStatus);
     return afterOutput(belmarin::cli::runCommand(*parsed.invocation));

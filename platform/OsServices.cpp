@@ -25,6 +25,10 @@ std::string_view keepReasonText(KeepReason reason)
         return "use unknown";
     case KeepReason::refused:
         return "refused by the system";
+    case KeepReason::deletePending:
+        return "being deleted by another program";
+    case KeepReason::placeholder:
+        return "a cloud, offline or special entry";
     }
     return "kept";
 }

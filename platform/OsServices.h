@@ -56,6 +56,8 @@ enum class KeepReason : std::uint8_t {
     mountPoint,      // another file system is mounted here
     unknownUse,      // whether it is in use could not be told, so nothing is deleted
     refused,         // the system refused the change
+    deletePending,   // already deleted by another program that still holds it open
+    placeholder,     // its data lives elsewhere (cloud, offline) or it is a special reparse point
 };
 
 // A short English phrase for the reason, for messages and machine output.

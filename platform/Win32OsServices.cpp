@@ -1,6 +1,9 @@
 #include "platform/Win32OsServices.h"
 
 #include "platform/Win32Handle.h"
+#include "platform/Win32Open.h"
+#include "platform/Win32Owner.h"
+#include "platform/Win32Removal.h"
 #include "platform/Win32TempRoot.h"
 #include "platform/Win32Text.h"
 #include "platform/Wildcard.h"
@@ -8,6 +11,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace belmarin {
 
@@ -35,8 +39,10 @@ bool maskLetsThrough(std::uint32_t attributes, std::uint32_t mask)
     return (attributes & excluding & ~mask) == 0;
 }
 
-// What a failed change says about the entry it left.
-KeepReason reasonFor(DWORD error)
+// What a failed open or delete says about the entry it left. Access denied
+// on a delete through a handle that holds DELETE access means a running
+// program or a mapped file.
+KeepReason reasonFor(DWORD error, bool deleting = false)
 {
     switch (error) {
     case ERROR_FILE_NOT_FOUND:
@@ -44,11 +50,24 @@ KeepReason reasonFor(DWORD error)
         return KeepReason::none;  // already gone
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
         return KeepReason::inUse;
+    case ERROR_ACCESS_DENIED:
+        return deleting ? KeepReason::inUse : KeepReason::refused;
     default:
         return KeepReason::refused;
     }
 }
+
+// Opens for DELETE with no sharing at all, which fails while any other
+// program has the entry open, whatever it shares. An antivirus scanner holds
+// a new file for a moment: one short pause, then one more try.
+constexpr ACCESS_MASK kDeleteAccess = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+constexpr std::chrono::milliseconds kRetryPause{50};
+
+// Only looks: shares everything, so no other program is disturbed.
+constexpr ACCESS_MASK kLookAccess = FILE_READ_ATTRIBUTES | READ_CONTROL;
+constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // Calls `visit` for every entry of `folder` (a long-path form without a
 // trailing separator), "." and ".." included, as Windows lists them.
@@ -63,6 +82,36 @@ void forEachEntry(const std::wstring &folder, const Visit &visit)
     do {
         visit(data);
     } while (::FindNextFileW(find.get(), &data));
+}
+
+// Calls `visit` for every entry of the folder held open as `folder`, read
+// through that handle: no name is looked up again on the way, so nothing put
+// in a folder's place meanwhile can be listed instead.
+template <typename Visit>
+void forEachEntryOf(HANDLE folder, const Visit &visit)
+{
+    // Aligned for the records the system writes into it.
+    std::vector<std::uint64_t> buffer(64 * 1024 / sizeof(std::uint64_t));
+    const DWORD bytes = static_cast<DWORD>(buffer.size() * sizeof(std::uint64_t));
+    auto kind = FileIdBothDirectoryRestartInfo;
+    while (::GetFileInformationByHandleEx(folder, kind, buffer.data(), bytes)) {
+        kind = FileIdBothDirectoryInfo;
+        const auto *base = reinterpret_cast<const unsigned char *>(buffer.data());
+        for (std::size_t offset = 0;;) {
+            const auto *record = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(base + offset);
+            WIN32_FIND_DATAW data{};
+            data.dwFileAttributes = record->FileAttributes;
+            const auto size = static_cast<std::uint64_t>(record->EndOfFile.QuadPart);
+            data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+            data.nFileSizeLow = static_cast<DWORD>(size);
+            const std::size_t length = std::min<std::size_t>(record->FileNameLength / sizeof(wchar_t), MAX_PATH - 1);
+            std::copy_n(record->FileName, length, data.cFileName);
+            visit(data);
+            if (record->NextEntryOffset == 0)
+                break;
+            offset += record->NextEntryOffset;
+        }
+    }
 }
 
 // A folder outside the temporary folder, read as it stands.
@@ -88,6 +137,7 @@ std::wstring folderElsewhere(std::string_view folder)
 
 struct Win32OsServices::Impl {
     Win32TempRoot root{systemTempFolder()};
+    Win32Account account;
     DeleteRules rules;
     KeepReason kept = KeepReason::none;  // why the latest change left its entry
 
@@ -102,10 +152,10 @@ struct Win32OsServices::Impl {
             return;
         }
         if (const auto held = root.holdFolder(folder))
-            forEachEntry(held->path, visit);
+            forEachEntryOf(held->held.back().get(), visit);
     }
 
-    bool tooYoung(const WIN32_FILE_ATTRIBUTE_DATA &data) const
+    bool tooYoung(const EntryFacts &facts) const
     {
         if (rules.minimumAge.count() <= 0)
             return false;
@@ -114,8 +164,64 @@ struct Win32OsServices::Impl {
         const std::uint64_t now = ticksOf(nowTime);
         const auto seconds = static_cast<std::uint64_t>(rules.minimumAge.count());
         const std::uint64_t age = seconds > now / kTicksPerSecond ? now : seconds * kTicksPerSecond;
-        const std::uint64_t newest = std::max(ticksOf(data.ftLastWriteTime), ticksOf(data.ftLastAccessTime));
-        return newest > now - age;
+        return facts.newestTime > now - age;
+    }
+
+    // Opens the entry to look at it and judges what can be told without
+    // taking it from anyone: owner, kind, age. Sets `kept` and gives nothing
+    // when the entry stays.
+    std::optional<EntryFacts> judge(const Win32TempRoot::Entry &entry, bool folder)
+    {
+        const OpenedEntry look = openInFolder(entry.held.back().get(), entry.name, kLookAccess, kShareAll);
+        if (!look.handle) {
+            kept = look.deletePending ? KeepReason::deletePending : reasonFor(look.error);
+            return std::nullopt;
+        }
+        const auto facts = factsOf(look.handle.get());
+        if (!facts) {
+            kept = KeepReason::refused;
+            return std::nullopt;
+        }
+        const bool isFolder = facts->attributes & FILE_ATTRIBUTE_DIRECTORY;
+        if (isFolder != folder) {
+            // A folder is no file to delete; a file is simply no folder to remove.
+            kept = folder ? KeepReason::none : KeepReason::refused;
+            return std::nullopt;
+        }
+        if (isPlaceholder(*facts))
+            kept = KeepReason::placeholder;
+        else if (!account.owns(look.handle.get()))
+            kept = KeepReason::notOwned;
+        else if (isFolder && isMountedVolume(look.handle.get(), *facts))
+            kept = KeepReason::mountPoint;
+        else if (!isFolder && tooYoung(*facts))
+            kept = KeepReason::tooYoung;
+        if (kept != KeepReason::none)
+            return std::nullopt;
+        return facts;
+    }
+
+    // Opens the entry judged as `facts` to delete it; nothing, with `kept`
+    // set, while another program holds it or when it is no longer that entry.
+    UniqueHandle openToDelete(const Win32TempRoot::Entry &entry, const EntryFacts &facts, ULONG options,
+                              OsServices &os)
+    {
+        OpenedEntry opened = openInFolder(entry.held.back().get(), entry.name, kDeleteAccess, 0, options);
+        if (!opened.handle && opened.error == ERROR_SHARING_VIOLATION) {
+            os.pause(kRetryPause);
+            opened = openInFolder(entry.held.back().get(), entry.name, kDeleteAccess, 0, options);
+        }
+        if (!opened.handle) {
+            kept = opened.deletePending ? KeepReason::deletePending : reasonFor(opened.error);
+            return {};
+        }
+        // Another entry put under the name since it was judged: judge that one another time.
+        const auto now = factsOf(opened.handle.get());
+        if (!now || now->identity != facts.identity) {
+            kept = KeepReason::tooYoung;
+            return {};
+        }
+        return std::move(opened.handle);
     }
 };
 
@@ -157,61 +263,28 @@ std::optional<std::uint64_t> Win32OsServices::deleteFile(std::string_view path)
 {
     d->kept = KeepReason::none;
     const auto entry = d->root.locate(path);
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    // Describes a link itself, never what it leads to.
-    if (!entry || !::GetFileAttributesExW(entry->path.c_str(), GetFileExInfoStandard, &data))
+    if (!entry)
         return std::nullopt;
-    const DWORD attributes = data.dwFileAttributes;
-    // A real clean resets a read-only file and deletes it on the second try.
-    const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) && !d->rules.dryRun;
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) || readOnly) {
-        d->kept = KeepReason::refused;
+    const auto facts = d->judge(*entry, false);
+    if (!facts)
         return std::nullopt;
-    }
-    if (d->tooYoung(data)) {
-        d->kept = KeepReason::tooYoung;
+    const UniqueHandle target = d->openToDelete(*entry, *facts, FILE_NON_DIRECTORY_FILE, *this);
+    if (!target)
+        return std::nullopt;
+    const DWORD error = d->rules.dryRun ? probeDelete(target.get()) : deleteThroughHandle(target.get(), *facts);
+    if (error != ERROR_SUCCESS) {
+        d->kept = reasonFor(error, true);
         return std::nullopt;
     }
-    const std::uint64_t size = sizeOf(attributes, data.nFileSizeHigh, data.nFileSizeLow);
-    if (d->rules.dryRun) {
-        // Asks for the access a delete needs, which a program holding the
-        // file without sharing delete access refuses, and deletes nothing.
-        const UniqueHandle probe(::CreateFileW(entry->path.c_str(), DELETE,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        if (!probe) {
-            d->kept = reasonFor(::GetLastError());
-            return std::nullopt;
-        }
-        return size;
-    }
-    if (!::DeleteFileW(entry->path.c_str())) {
-        d->kept = reasonFor(::GetLastError());
-        return std::nullopt;
-    }
-    return size;
+    // The bytes are freed only with the data's last name.
+    return facts->links > 1 ? 0 : facts->size;
 }
 
-bool Win32OsServices::resetAttributes(std::string_view path)
+bool Win32OsServices::resetAttributes(std::string_view)
 {
-    if (d->rules.dryRun)
-        return false;
-    const auto entry = d->root.locate(path);
-    if (!entry)
-        return false;
-    // SetFileAttributesW through a handle opened on the entry itself, so that
-    // a link put in its place meanwhile cannot lead the change elsewhere.
-    const UniqueHandle target(::CreateFileW(entry->path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                                            nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!target || !::GetFileInformationByHandle(target.get(), &info) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        return false;
-    FILE_BASIC_INFO basic{};  // times left at zero stay as they are
-    basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    return ::SetFileInformationByHandle(target.get(), FileBasicInfo, &basic, sizeof basic) != 0;
+    // A delete takes read-only files as they are, and a kept entry keeps its
+    // attributes: nothing to do.
+    return false;
 }
 
 bool Win32OsServices::removeFolder(std::string_view path)
@@ -222,13 +295,19 @@ bool Win32OsServices::removeFolder(std::string_view path)
     const auto entry = d->root.locate(path);
     if (!entry)
         return false;
+    const auto facts = d->judge(*entry, true);
+    if (!facts)
+        return false;
+    const UniqueHandle target = d->openToDelete(*entry, *facts, FILE_DIRECTORY_FILE, *this);
+    if (!target)
+        return false;
     // Removes only an empty folder, or a junction or link as such.
-    if (::RemoveDirectoryW(entry->path.c_str()))
+    const DWORD error = deleteThroughHandle(target.get(), *facts);
+    if (error == ERROR_SUCCESS)
         return true;
-    const DWORD error = ::GetLastError();
-    // Not empty, or not a folder at all: nothing to report.
-    if (error != ERROR_DIR_NOT_EMPTY && error != ERROR_DIRECTORY)
-        d->kept = reasonFor(error);
+    // Not empty: nothing to report.
+    if (error != ERROR_DIR_NOT_EMPTY)
+        d->kept = reasonFor(error, true);
     return false;
 }
 

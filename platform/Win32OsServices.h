@@ -22,15 +22,22 @@ public:
     // Leaves out reparse points (junctions, links to folders): they are
     // listed by enumerate() but never entered.
     void enumerateSubfolders(std::string_view folder, const NameSink &sink) override;
-    // Windows answers "in use" itself when a delete meets a file opened
-    // without sharing delete access, so no picture is needed: always true.
+    // Windows answers "in use" itself: an entry is opened for the delete
+    // without sharing anything, which fails while any other program holds
+    // it. So no picture is needed: always true.
     bool prepareDeletes(const DeleteRules &rules = {}) override;
+    // Keeps, besides what is in use: another account's file, a cloud or
+    // offline file or a special reparse point (never opening its data), one
+    // already being deleted by another program, and a running program.
+    // Deletes a read-only file as it is. Age is the newest of the write,
+    // change and creation times.
     std::optional<std::uint64_t> deleteFile(std::string_view path) override;
     KeepReason whyKept() const override;
-    // Sets the attribute word to FILE_ATTRIBUTE_NORMAL; never through a link.
+    // Changes nothing: deleteFile() needs no reset, and a kept entry keeps
+    // its attributes.
     bool resetAttributes(std::string_view path) override;
     // A junction or a link to a folder goes as the link it is, whatever lies
-    // behind it.
+    // behind it; a mounted volume and a cloud folder stay.
     bool removeFolder(std::string_view path) override;
     std::string tempPath() override;
     void pause(std::chrono::milliseconds duration) override;

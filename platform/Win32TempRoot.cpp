@@ -2,7 +2,12 @@
 
 #include "platform/FolderPrefix.h"
 #include "platform/OsServices.h"
+#include "platform/Win32Open.h"
+#include "platform/Win32Owner.h"
+#include "platform/Win32ProtectedFolders.h"
 #include "platform/Win32Text.h"
+
+#include <algorithm>
 
 namespace belmarin {
 
@@ -21,24 +26,68 @@ GetTempPath2Function findGetTempPath2()
         reinterpret_cast<void (*)()>(::GetProcAddress(kernel, "GetTempPath2W")));
 }
 
-ULONGLONG fileIndexOf(const BY_HANDLE_FILE_INFORMATION &info)
+std::wstring &givenTempFolder()
 {
-    return (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    static std::wstring folder;
+    return folder;
 }
 
-// Opens a folder to hold it: never through a reparse point, and without
-// sharing delete access, so that nobody renames or removes it meanwhile.
-UniqueHandle openFolderToHold(const std::wstring &path, BY_HANDLE_FILE_INFORMATION &info)
+constexpr ACCESS_MASK kHoldAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
+constexpr DWORD kHoldShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// A held folder must be a folder and no reparse point.
+UniqueHandle plainFolder(UniqueHandle folder, BY_HANDLE_FILE_INFORMATION &info)
 {
-    UniqueHandle folder(::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!folder || !::GetFileInformationByHandle(folder.get(), &info))
         return {};
     const DWORD attributes = info.dwFileAttributes;
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return {};
     return folder;
+}
+
+// Opens a folder to hold it: never through a reparse point, and without
+// sharing delete access, so that nobody renames or removes it meanwhile.
+UniqueHandle openFolderToHold(const std::wstring &path, BY_HANDLE_FILE_INFORMATION &info)
+{
+    return plainFolder(UniqueHandle(::CreateFileW(path.c_str(), kHoldAccess, kHoldShare, nullptr, OPEN_EXISTING,
+                                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                                  nullptr)),
+                       info);
+}
+
+// The same for the folder `name` inside the held folder `parent`.
+UniqueHandle openSubfolderToHold(HANDLE parent, std::wstring_view name, BY_HANDLE_FILE_INFORMATION &info)
+{
+    return plainFolder(openInFolder(parent, name, kHoldAccess, kHoldShare, FILE_DIRECTORY_FILE).handle, info);
+}
+
+// True when the folder at `path`, and every reparse point on the way there,
+// belongs to this user, SYSTEM or Administrators: a junction or a folder
+// planted by another account could lead a clean anywhere.
+bool trustedOnTheWay(const std::wstring &path)
+{
+    const Win32Account account;
+    const auto open = [](const std::wstring &part, DWORD flags) {
+        return UniqueHandle(::CreateFileW(withLongPathPrefix(part).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
+    };
+    for (std::size_t end = path.find(L'\\', 3); end != std::wstring::npos; end = path.find(L'\\', end + 1)) {
+        const std::wstring part = path.substr(0, end);
+        const UniqueHandle link = open(part, FILE_FLAG_OPEN_REPARSE_POINT);
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!link || !::GetFileInformationByHandle(link.get(), &info))
+            return false;
+        if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && !account.ownsOrTrusts(link.get()))
+            return false;
+    }
+    std::wstring whole = path;
+    while (whole.size() > 3 && whole.back() == L'\\')
+        whole.pop_back();
+    const UniqueHandle link = open(whole, FILE_FLAG_OPEN_REPARSE_POINT);
+    const UniqueHandle folder = open(whole, 0);
+    return link && folder && account.ownsOrTrusts(link.get()) && account.ownsOrTrusts(folder.get());
 }
 
 // The names of `relative`, separated by backslashes, or nothing when one of
@@ -105,8 +154,18 @@ std::wstring finalPathOf(HANDLE folder)
 
 }  // namespace
 
+void setGivenTempFolder(std::wstring folder)
+{
+    // "D:/x" is how many users type "D:\x"; the checks and the paths below
+    // it need the one separator.
+    std::replace(folder.begin(), folder.end(), L'/', L'\\');
+    givenTempFolder() = std::move(folder);
+}
+
 std::wstring systemTempFolder()
 {
+    if (!givenTempFolder().empty())
+        return givenTempFolder();
     static const GetTempPath2Function getTempPath2 = findGetTempPath2();
     // Either call writes at most MAX_PATH + 1 characters and the terminator.
     std::wstring buffer(MAX_PATH + 2, L'\0');
@@ -136,13 +195,18 @@ Win32TempRoot::Win32TempRoot(const std::wstring &configured)
     const std::wstring finalPath = finalPathOf(folder.get());
     if (finalPath.empty() || isVolumeRoot(finalPath) || isVolumeRoot(configured))
         return;
+    // GetTempPathW falls back to the Windows folder, and a wrong TMP can name
+    // the profile or any folder above it.
+    if (isOrHoldsProtectedFolder(identityOf(info)) || !trustedOnTheWay(configured))
+        return;
     path_ = toUtf8(configured);
     prefix_ = folderPrefix(path_);
     finalPath_ = withLongPathPrefix(finalPath);
     while (finalPath_.back() == L'\\')
         finalPath_.pop_back();
-    volume_ = info.dwVolumeSerialNumber;
-    fileIndex_ = fileIndexOf(info);
+    const FolderIdentity identity = identityOf(info);
+    volume_ = identity.volume;
+    fileIndex_ = identity.fileIndex;
 }
 
 std::optional<std::string_view> Win32TempRoot::relativePart(std::string_view path) const
@@ -162,22 +226,22 @@ std::optional<Win32TempRoot::Entry> Win32TempRoot::reach(std::string_view path, 
         return std::nullopt;
 
     Entry entry;
-    entry.path = finalPath_;
     BY_HANDLE_FILE_INFORMATION info{};
-    UniqueHandle folder = openFolderToHold(entry.path, info);
+    UniqueHandle folder = openFolderToHold(finalPath_, info);
     // Someone may have moved the folder away and put another in its place.
-    if (!folder || info.dwVolumeSerialNumber != volume_ || fileIndexOf(info) != fileIndex_)
+    if (!folder || identityOf(info) != FolderIdentity{volume_, fileIndex_})
         return std::nullopt;
     entry.held.push_back(std::move(folder));
     const std::size_t folders = holdLast ? names->size() : names->size() - 1;
     for (std::size_t i = 0; i < names->size(); ++i) {
-        entry.path += L'\\';
-        entry.path += toWide((*names)[i]);
+        const std::wstring name = toWide((*names)[i]);
         if (i < folders) {
-            folder = openFolderToHold(entry.path, info);
+            folder = openSubfolderToHold(entry.held.back().get(), name, info);
             if (!folder)
                 return std::nullopt;
             entry.held.push_back(std::move(folder));
+        } else {
+            entry.name = name;
         }
     }
     return entry;

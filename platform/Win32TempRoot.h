@@ -2,9 +2,9 @@
 // below it for a change. The folder is shared with other programs and users:
 // a folder on the way could be swapped for a junction between the scan and
 // the clean. So every folder from the temporary folder down to the entry is
-// opened without following a reparse point, checked, and held open without
-// sharing delete access, which keeps it from being renamed or removed, until
-// the change is made.
+// opened by its name inside the one above, without following a reparse
+// point, checked, and held open without sharing delete access, which keeps it
+// from being renamed or removed, until the change is made.
 #pragma once
 
 #include "platform/Win32Handle.h"
@@ -16,24 +16,33 @@
 
 namespace belmarin {
 
-// What GetTempPath2W, or GetTempPathW where that is missing, answers; empty
-// when it fails.
+// The folder given with setGivenTempFolder() when there is one; otherwise
+// what GetTempPath2W, or GetTempPathW where that is missing, answers (for
+// SYSTEM, GetTempPath2W ignores TMP). Empty when it fails.
 std::wstring systemTempFolder();
+
+// Makes systemTempFolder() answer `folder` from now on, as it is given but
+// for "/", which becomes "\".
+void setGivenTempFolder(std::wstring folder);
 
 class Win32TempRoot {
 public:
     // Takes `configured` when it is an absolute path to an existing folder
-    // that is not the root of a drive or volume; otherwise there is no
-    // usable folder. The folder itself may be reached through a link.
+    // that is not the root of a drive or volume, is not and does not hold the
+    // Windows folder, Program Files, ProgramData or the user's profile, and
+    // is owned by this user, SYSTEM or Administrators, as is every link on
+    // the way to it; otherwise there is no usable folder. The folder itself
+    // may be reached through such a link.
     explicit Win32TempRoot(const std::wstring &configured);
 
     // The folder as configured, in UTF-8, or empty when it is not usable.
     const std::string &path() const { return path_; }
 
-    // An entry below the folder, reached for a change or a read.
+    // An entry below the folder, reached for a change or a read: only through
+    // the handles, never by its path.
     struct Entry {
-        std::wstring path;               // in long-path form, links on the way resolved
         std::vector<UniqueHandle> held;  // the folders from the temporary folder down
+        std::wstring name;               // the entry's name in held.back(); empty from holdFolder()
     };
 
     // The entry `path` names, its folders held. Nothing for the temporary

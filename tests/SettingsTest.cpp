@@ -241,5 +241,38 @@ TEST(KeepPattern, RefusesPatternsThatCouldNeverMatch)
         EXPECT_FALSE(keepPatternProblem(good).has_value()) << good;
 }
 
+// The same patterns under both systems' rules: Windows paths come with "\\"
+// and its names ignore case; POSIX keeps both as they are.
+TEST(KeepPattern, FollowsTheSystemsSeparatorsAndCase)
+{
+    constexpr PathRules posix{false, false};
+    constexpr PathRules windows{true, true};
+    const struct {
+        const char *pattern;
+        const char *path;
+        bool onPosix;
+        bool onWindows;
+    } cases[] = {
+        {"sub/**", "sub\\deep\\file", false, true},
+        {"sub\\**", "sub\\deep\\file", true, true},  // on POSIX one odd name, matched as it is
+        {"sub\\**", "sub/deep/file", false, true},
+        {"keepme", "KeepMe\\inside.txt", false, true},
+        {"*.LOCK", "dir\\a.lock", false, false},  // "*" still stays within one name
+        {"**/*.LOCK", "dir\\a.lock", false, true},
+        {"Cache/*", "cache/x", false, true},
+        {"keepme", "keepme/inside.txt", true, true},
+        {"keepme", "keepmeNot", false, false},
+        {"dir\\name", "dir\\name", true, true},  // one odd name on POSIX, a folder and a name on Windows
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(KeepPatterns({c.pattern}, posix).keeps(c.path), c.onPosix) << c.pattern << " on " << c.path;
+        EXPECT_EQ(KeepPatterns({c.pattern}, windows).keeps(c.path), c.onWindows) << c.pattern << " on " << c.path;
+    }
+    for (const char *bad : {"\\abs", "C:\\x", "c:x", "a\\\\b", "a\\..\\b", ".\\a"}) {
+        EXPECT_TRUE(keepPatternProblem(bad, windows).has_value()) << bad;
+        EXPECT_FALSE(keepPatternProblem(bad, posix).has_value()) << bad;
+    }
+}
+
 }  // namespace
 }  // namespace belmarin

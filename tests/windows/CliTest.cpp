@@ -55,8 +55,21 @@ CliRun runCli(const std::string &arguments)
     return run;
 }
 
+// `path` as one argument of a command line: a backslash before the closing
+// quote is doubled, or it would escape the quote.
+std::string quoted(const std::string &path)
+{
+    return "\"" + path + (path.ends_with('\\') ? "\\" : "") + "\"";
+}
+
 class Cli : public TempFolderTest {
 protected:
+    // Points %APPDATA% at `folder` until the test ends.
+    static void useSettingsFolder(const std::string &folder)
+    {
+        ::SetEnvironmentVariableW(L"APPDATA", toWide(folder).c_str());
+    }
+
     // No settings file of the machine's own reaches the command.
     Cli() { ::SetEnvironmentVariableW(L"APPDATA", toWide(scratch / "no-settings").c_str()); }
     ~Cli() override { ::SetEnvironmentVariableW(L"APPDATA", savedAppData_.empty() ? nullptr : savedAppData_.c_str()); }
@@ -108,6 +121,70 @@ TEST_F(Cli, CleanJsonKeepsTheFileInUse)
     EXPECT_EQ(json["kept"][0].value("reason", ""), "in use");
     EXPECT_TRUE(exists(held));
     EXPECT_FALSE(exists(in("a.txt")));
+}
+
+TEST_F(Cli, HelpNamesWindowsPlaces)
+{
+    const CliRun run = runCli("--help");
+    EXPECT_EQ(run.exitCode, 0U);
+    for (const char *named : {"%TMP%", "%TEMP%", "%APPDATA%\\belmarin\\belmarin.conf"})
+        EXPECT_NE(run.out.find(named), std::string::npos) << named << " in " << run.out;
+    for (const char *posix : {"$TMPDIR", "/tmp", "XDG_CONFIG_HOME"})
+        EXPECT_EQ(run.out.find(posix), std::string::npos) << posix << " in " << run.out;
+}
+
+// Names outside the ANSI code page arrive whole, from the command line and
+// from %APPDATA%; Windows paths use "\\" and ignore case in the patterns.
+TEST_F(Cli, NonAsciiFolderSettingsAndWindowsPatterns)
+{
+    const std::string given = scratch.makeDir("临时");
+    scratch.makeFile("临时/sub/deep/file.txt", 1);
+    scratch.makeFile("临时/KeepMe/inside.txt", 2);
+    scratch.makeFile("临时/Logs/today.LOG", 3);
+    scratch.makeFile("临时/drop.txt", 4);
+    const std::string mine = scratch.makeFile("tmp/mine.txt", 5);
+    const std::string settings = scratch.makeFile("José/belmarin/belmarin.conf");
+    {
+        const UniqueHandle file(::CreateFileW(withLongPathPrefix(toWide(settings)).c_str(), GENERIC_WRITE, 0, nullptr,
+                                              CREATE_ALWAYS, 0, nullptr));
+        const std::string text = "Keep=sub\\**\nKeep=keepme\n";
+        DWORD written = 0;
+        ASSERT_TRUE(::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
+    }
+    useSettingsFolder(scratch / "José");
+
+    const CliRun run = runCli("--temp-dir " + quoted(given) + " clean --json --keep logs/*.log");
+    EXPECT_EQ(run.exitCode, 1U);  // done, something kept
+    const auto json = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(json.is_discarded()) << run.out;
+    EXPECT_EQ(json.value("temp_dir", ""), given + "\\");
+    EXPECT_EQ(json.value("files_removed", -1), 1);
+    std::vector<std::string> kept;
+    for (const auto &entry : json["kept"]) {
+        EXPECT_EQ(entry.value("reason", ""), "kept by a rule");
+        kept.push_back(entry.value("path", ""));
+    }
+    std::sort(kept.begin(), kept.end());
+    const std::vector<std::string> expected = {given + "\\KeepMe", given + "\\KeepMe\\inside.txt",
+                                               given + "\\Logs\\today.LOG", given + "\\sub\\deep",
+                                               given + "\\sub\\deep\\file.txt"};
+    EXPECT_EQ(kept, expected);
+    EXPECT_FALSE(exists(scratch / "临时/drop.txt"));
+    EXPECT_TRUE(exists(mine));  // TMP's folder is not the one given
+}
+
+TEST_F(Cli, ProfileAndWhatHoldsItAreRefused)
+{
+    const std::string profile = knownFolder(FOLDERID_Profile);
+    ASSERT_FALSE(profile.empty());
+    const std::string holder = profile.substr(0, profile.rfind('\\'));
+    // The same command line on a folder that may be cleaned.
+    ASSERT_EQ(runCli("--temp-dir " + quoted(root + "\\") + " scan").exitCode, 0U);
+    for (const std::string &folder : {profile, profile + "\\", holder}) {
+        ScopedTmpdir tmp(folder);
+        EXPECT_EQ(runCli("scan --json").exitCode, 2U) << folder;
+        EXPECT_EQ(runCli("--temp-dir " + quoted(folder) + " scan").exitCode, 2U) << folder;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// Deleting files, resetting attributes and removing folders on Windows, on
-// real entries below a private temporary folder: read-only files, files held
-// open by the test, the delete rules, junctions, paths past MAX_PATH, and
-// nothing outside the folder.
+// Deleting files and removing folders on Windows, on real entries below a
+// private temporary folder: read-only files, files held open by the test,
+// hard links, the delete rules, junctions, paths past MAX_PATH, and nothing
+// outside the folder.
 #include "tests/windows/Win32Fixtures.h"
 #include "tests/windows/Win32TempFolderFixture.h"
 
@@ -27,7 +27,7 @@ protected:
     }
 };
 
-TEST_F(Delete, DeletesWhatIsNotAFolderNorReadOnlyAndTellsItsBytes)
+TEST_F(Delete, DeletesWhatIsNotAFolderAndTellsItsBytes)
 {
     const struct {
         const char *name;
@@ -40,7 +40,9 @@ TEST_F(Delete, DeletesWhatIsNotAFolderNorReadOnlyAndTellsItsBytes)
         {"hidden", file(3, FILE_ATTRIBUTE_HIDDEN), 3, KeepReason::none},
         {"system", file(4, FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN), 4, KeepReason::none},
         {"临时文件.txt", file(5), 5, KeepReason::none},
-        {"locked.bin", file(8, FILE_ATTRIBUTE_READONLY), std::nullopt, KeepReason::refused},
+        {"locked.bin", file(8, FILE_ATTRIBUTE_READONLY), 8, KeepReason::none},
+        {"everything", file(9, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), 9,
+         KeepReason::none},
         {"folder", folder(), std::nullopt, KeepReason::refused},
         {"missing", [](const std::string &) {}, std::nullopt, KeepReason::none},
     };
@@ -53,45 +55,49 @@ TEST_F(Delete, DeletesWhatIsNotAFolderNorReadOnlyAndTellsItsBytes)
     }
 }
 
-TEST_F(Delete, ReadOnlyFileGoesOnceItsAttributesAreReset)
+TEST_F(Delete, KeptFileKeepsItsAttributes)
 {
-    for (const DWORD attributes : {DWORD{FILE_ATTRIBUTE_READONLY}, DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
-                                                                        FILE_ATTRIBUTE_SYSTEM}}) {
-        const std::string path = scratch.makeFile("tmp/locked", 10);
-        ASSERT_TRUE(setAttributes(path, attributes));
-        EXPECT_FALSE(os.deleteFile(path));
-        EXPECT_TRUE(os.resetAttributes(path));
-        EXPECT_EQ(attributesOf(path) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), 0U);
-        EXPECT_EQ(os.deleteFile(path), 10U) << attributes;
+    constexpr DWORD marked = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    const std::string held = scratch.makeFile("tmp/held", 10);
+    const std::string young = scratch.makeFile("tmp/young", 11);
+    for (const std::string &path : {held, young})
+        ASSERT_TRUE(setAttributes(path, marked));
+    const UniqueHandle holder = holdOpen(held, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+
+    const struct {
+        std::string path;
+        std::chrono::seconds minimumAge;
+        KeepReason reason;
+    } cases[] = {{held, std::chrono::seconds(0), KeepReason::inUse}, {young, std::chrono::hours(1), KeepReason::tooYoung}};
+    for (const auto &[path, minimumAge, reason] : cases) {
+        ASSERT_TRUE(os.prepareDeletes({minimumAge, false}));
+        // As Clean does: a delete, the reset it may ask for, and a second delete.
+        EXPECT_FALSE(os.deleteFile(path)) << path;
+        EXPECT_FALSE(os.resetAttributes(path)) << path;
+        EXPECT_FALSE(os.deleteFile(path)) << path;
+        EXPECT_EQ(os.whyKept(), reason) << path;
+        EXPECT_EQ(attributesOf(path) & marked, marked) << path;
     }
 }
 
-TEST_F(Delete, FileHeldOpenWithoutSharingDeleteIsInUseUntilItIsClosed)
+TEST_F(Delete, FileHeldOpenIsInUseUntilItIsClosed)
 {
     const struct {
         DWORD share;
-        bool inUse;
     } cases[] = {
-        {0, true},
-        {FILE_SHARE_READ, true},
-        {FILE_SHARE_READ | FILE_SHARE_WRITE, true},
-        // Its holder lets others delete it.
-        {FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false},
+        {0},
+        {FILE_SHARE_READ},
+        {FILE_SHARE_READ | FILE_SHARE_WRITE},
+        // Even a holder that lets others delete it is using it.
+        {FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
     };
     for (const auto &c : cases) {
         const std::string path = scratch.makeFile("tmp/held-" + std::to_string(c.share), 16);
         UniqueHandle holder = holdOpen(path, c.share);
         ASSERT_TRUE(holder);
         os.prepareDeletes();
-        if (!c.inUse) {
-            EXPECT_EQ(os.deleteFile(path), 16U) << c.share;
-            continue;
-        }
         EXPECT_FALSE(os.deleteFile(path)) << c.share;
         EXPECT_EQ(os.whyKept(), KeepReason::inUse) << c.share;
-        // Attributes can be reset while the file is held; it still stays.
-        EXPECT_TRUE(os.resetAttributes(path)) << c.share;
-        EXPECT_FALSE(os.deleteFile(path)) << c.share;
         EXPECT_TRUE(exists(path)) << c.share;
 
         holder.reset();
@@ -111,9 +117,8 @@ TEST_F(Delete, DryRunChecksEverythingAndChangesNothing)
 
     ASSERT_TRUE(os.prepareDeletes({std::chrono::seconds(0), true}));
     EXPECT_EQ(os.deleteFile(plain), 5U);
-    // A real clean would reset it and delete it.
+    // A real clean deletes it as it is.
     EXPECT_EQ(os.deleteFile(locked), 6U);
-    EXPECT_FALSE(os.resetAttributes(locked));
     EXPECT_FALSE(os.deleteFile(held));
     EXPECT_EQ(os.whyKept(), KeepReason::inUse);
     EXPECT_FALSE(os.removeFolder(empty));
@@ -123,22 +128,72 @@ TEST_F(Delete, DryRunChecksEverythingAndChangesNothing)
     EXPECT_TRUE(attributesOf(locked) & FILE_ATTRIBUTE_READONLY);
 }
 
-TEST_F(Delete, FileWrittenOrReadWithinTheMinimumAgeIsTooYoung)
+// Sets the entry's four times: each one is `old` hours ago, or now.
+bool setTimes(const std::string &path, bool oldCreation, bool oldWrite, bool oldAccess, bool oldChange)
 {
-    const std::string fresh = scratch.makeFile("tmp/fresh", 1);
-    const std::string old = scratch.makeFile("tmp/old", 2);
-    ASSERT_TRUE(setAge(old, 7200));
+    const UniqueHandle file(::CreateFileW(withLongPathPrefix(toWide(path)).c_str(), FILE_WRITE_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
+    FILETIME nowTime{};
+    ::GetSystemTimeAsFileTime(&nowTime);
+    LARGE_INTEGER now{};
+    now.LowPart = nowTime.dwLowDateTime;
+    now.HighPart = static_cast<LONG>(nowTime.dwHighDateTime);
+    LARGE_INTEGER old = now;
+    old.QuadPart -= 2 * 3600 * 10'000'000LL;
+    FILE_BASIC_INFO basic{};
+    basic.CreationTime = oldCreation ? old : now;
+    basic.LastWriteTime = oldWrite ? old : now;
+    basic.LastAccessTime = oldAccess ? old : now;
+    basic.ChangeTime = oldChange ? old : now;
+    return file && ::SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic);
+}
 
+// The age is the newest of the write, change and creation times; the last
+// access time, which NTFS updates late or never, does not count.
+TEST_F(Delete, AgeIsTheNewestOfWriteChangeAndCreation)
+{
+    const struct {
+        const char *name;
+        bool oldCreation, oldWrite, oldAccess, oldChange;
+        bool tooYoung;
+    } cases[] = {
+        {"made", false, true, true, true, true},
+        {"written", true, false, true, true, true},
+        {"changed", true, true, true, false, true},
+        {"read", true, true, false, true, false},
+        {"old", true, true, true, true, false},
+    };
     ASSERT_TRUE(os.prepareDeletes({std::chrono::hours(1), false}));
-    EXPECT_FALSE(os.deleteFile(fresh));
-    EXPECT_EQ(os.whyKept(), KeepReason::tooYoung);
-    EXPECT_EQ(os.deleteFile(old), 2U);
-    EXPECT_TRUE(exists(fresh));
+    for (const auto &c : cases) {
+        const std::string path = scratch.makeFile(std::string("tmp/") + c.name, 2);
+        ASSERT_TRUE(setTimes(path, c.oldCreation, c.oldWrite, c.oldAccess, c.oldChange)) << c.name;
+        // Wine gives the Linux change time, which no program can set back.
+        if (!c.tooYoung && underWine())
+            continue;
+        EXPECT_EQ(os.deleteFile(path), c.tooYoung ? std::nullopt : std::optional<std::uint64_t>(2)) << c.name;
+        EXPECT_EQ(os.whyKept(), c.tooYoung ? KeepReason::tooYoung : KeepReason::none) << c.name;
+        EXPECT_EQ(exists(path), c.tooYoung) << c.name;
+    }
 
     // An age past the calendar's start keeps everything.
+    const std::string old = scratch.makeFile("tmp/oldest", 1);
+    ASSERT_TRUE(setTimes(old, true, true, true, true));
     ASSERT_TRUE(os.prepareDeletes({std::chrono::seconds(INT64_MAX / 2), false}));
-    EXPECT_FALSE(os.deleteFile(fresh));
+    EXPECT_FALSE(os.deleteFile(old));
     EXPECT_EQ(os.whyKept(), KeepReason::tooYoung);
+}
+
+TEST_F(Delete, BytesAreFreedWithTheLastLink)
+{
+    const std::string first = scratch.makeFile("tmp/first", 1000);
+    const std::string second = in("sub/second");
+    scratch.makeDir("tmp/sub");
+    ASSERT_TRUE(::CreateHardLinkW(withLongPathPrefix(toWide(second)).c_str(), withLongPathPrefix(toWide(first)).c_str(),
+                                  nullptr));
+    EXPECT_EQ(os.deleteFile(first), 0U);
+    EXPECT_EQ(os.deleteFile(second), 1000U);
+    EXPECT_FALSE(exists(first) || exists(second));
 }
 
 TEST_F(Delete, RemovesAFolderOnlyWhenItIsEmpty)
@@ -190,8 +245,6 @@ TEST_F(Delete, PathsPastMaxPathWork)
     ASSERT_TRUE(setAttributes(locked, FILE_ATTRIBUTE_READONLY));
 
     EXPECT_EQ(os.deleteFile(file), 6U);
-    EXPECT_FALSE(os.deleteFile(locked));
-    EXPECT_TRUE(os.resetAttributes(locked));
     EXPECT_EQ(os.deleteFile(locked), 3U);
     std::string folder = file.substr(0, file.rfind('\\'));
     while (folder != root) {
@@ -225,8 +278,6 @@ TEST_F(Delete, JunctionIsNeverEnteredAndGoesAsALink)
     EXPECT_EQ(inside, 0);
 
     EXPECT_FALSE(os.deleteFile(junction + "\\farFile.txt"));
-    EXPECT_FALSE(os.resetAttributes(junction + "\\farFile.txt"));
-    EXPECT_FALSE(os.resetAttributes(junction));
     EXPECT_FALSE(os.deleteFile(junction));
     EXPECT_TRUE(os.removeFolder(junction));
     EXPECT_FALSE(exists(junction));
@@ -248,7 +299,7 @@ TEST_F(Delete, NothingOutsideTheFolderIsChanged)
     // the temporary folder's.
     for (const std::string &folder : {outside, in("..\\outside"), in("../outside"), root + "\\x/../../outside", sibling}) {
         EXPECT_FALSE(os.deleteFile(folder + "\\farFile.txt")) << folder;
-        EXPECT_FALSE(os.resetAttributes(folder + "\\farFile-locked.txt")) << folder;
+        EXPECT_FALSE(os.deleteFile(folder + "\\farFile-locked.txt")) << folder;
         EXPECT_FALSE(os.removeFolder(folder + "\\farFile-empty")) << folder;
     }
     for (const std::string &folder : {outside, sibling}) {

@@ -1,5 +1,7 @@
 // Which folder the services take as the temporary folder on Windows, and that
 // every change stays below the folder they took at start.
+#include "platform/Win32TempRoot.h"
+#include "tests/windows/Win32Fixtures.h"
 #include "tests/windows/Win32TempFolderFixture.h"
 
 namespace belmarin::test {
@@ -28,6 +30,108 @@ TEST(TempPath, IsWhatWindowsAnswersWhenItIsAFolderButNotADrivesRoot)
         Win32OsServices os;
         EXPECT_EQ(os.tempPath(), c.expected) << c.configured;
     }
+}
+
+// The folder above `folder`, without a trailing separator.
+std::string parentOf(std::string folder)
+{
+    while (folder.size() > 3 && folder.back() == '\\')
+        folder.pop_back();
+    const std::size_t separator = folder.rfind('\\');
+    return folder.substr(0, separator < 3 ? 3 : separator);
+}
+
+std::string upperCase(std::string text)
+{
+    for (char &c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+// GetTempPathW falls back to the Windows folder; a wrong TMP may name the
+// profile or a folder above it. Each is refused however it is spelt.
+TEST(TempPath, RefusesSystemFoldersTheProfileAndEveryFolderHoldingThem)
+{
+    const std::string profile = knownFolder(FOLDERID_Profile);
+    const std::string windows = knownFolder(FOLDERID_Windows);
+    ASSERT_FALSE(profile.empty());
+    ASSERT_FALSE(windows.empty());
+    const std::string refused[] = {
+        profile,
+        profile + "\\",
+        upperCase(profile),
+        parentOf(profile),
+        windows,
+        upperCase(windows) + "\\",
+        knownFolder(FOLDERID_ProgramFiles),
+        knownFolder(FOLDERID_ProgramData),
+    };
+    for (const std::string &folder : refused) {
+        ScopedTmpdir tmpdir(folder);
+        Win32OsServices os;
+        EXPECT_EQ(os.tempPath(), "") << folder;
+    }
+}
+
+// --temp-dir names the folder itself: TMP, or what Windows gives SYSTEM, does
+// not count then. The same folders are refused as given.
+TEST(TempPath, GivenFolderIsUsedAsGiven)
+{
+    ScratchDir scratch;
+    const std::string fromEnvironment = scratch.makeDir("environment");
+    const std::string given = scratch.makeDir("临时");
+    ScopedTmpdir tmpdir(fromEnvironment);
+    const struct {
+        std::string given;
+        std::string expected;
+    } cases[] = {
+        {given, given},
+        {given + "\\", given + "\\"},
+        {scratch.path() + "/临时", given},
+        {knownFolder(FOLDERID_Profile), ""},
+        {scratch / "missing", ""},
+        {"", fromEnvironment + "\\"},  // none given
+    };
+    for (const auto &c : cases) {
+        setGivenTempFolder(toWide(c.given));
+        Win32OsServices os;
+        EXPECT_EQ(os.tempPath(), c.expected) << c.given;
+    }
+}
+
+// Run as SYSTEM (a scheduled task, for one) Windows gives its own folder and
+// ignores TMP; a given folder still wins.
+TEST(TempPath, AsSystemAGivenFolderStillWins)
+{
+    SKIP_UNDER_WINE("an account other than the one running Wine");
+    BYTE system[SECURITY_MAX_SID_SIZE];
+    DWORD length = sizeof system;
+    ASSERT_TRUE(::CreateWellKnownSid(WinLocalSystemSid, nullptr, system, &length));
+    BOOL isSystem = FALSE;
+    ASSERT_TRUE(::CheckTokenMembership(nullptr, system, &isSystem));
+    if (!isSystem)
+        GTEST_SKIP() << "needs to run as SYSTEM (psexec -s)";
+    ScratchDir scratch;
+    const std::string given = scratch.makeDir("given");
+    ScopedTmpdir tmpdir(scratch.makeDir("environment"));
+    setGivenTempFolder({});
+    EXPECT_NE(Win32OsServices().tempPath(), scratch / "environment\\");
+    setGivenTempFolder(toWide(given));
+    EXPECT_EQ(Win32OsServices().tempPath(), given);
+    setGivenTempFolder({});
+}
+
+// A folder another account made could be a trap laid for this one.
+TEST(TempPath, RefusesAFolderAnotherAccountOwns)
+{
+    SKIP_UNDER_WINE("owners: its tests run as root, where access control does not apply");
+    ScratchDir scratch;
+    const std::string theirs = scratch.makeDir("theirs");
+    if (!giveToAnotherAccount(theirs))
+        GTEST_SKIP() << "needs an elevated administrator, to give the folder away";
+    ScopedTmpdir tmpdir(theirs);
+    EXPECT_EQ(Win32OsServices().tempPath(), "");
 }
 
 class Containment : public TempFolderTest {};

@@ -8,11 +8,64 @@
 #include <windows.h>
 #include <winioctl.h>
 
+#include <aclapi.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace belmarin::test {
+
+// Wine answers many questions as Windows would not (sharing with Linux
+// programs, reparse points, access control as root): the tests of those run
+// on Windows only and say so under Wine.
+inline bool underWine()
+{
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
+}
+
+#define SKIP_UNDER_WINE(what)                                                                    \
+    if (::belmarin::test::underWine())                                                           \
+    GTEST_SKIP() << "runs on Windows only: Wine cannot show " what
+
+// A folder the shell knows, in UTF-8; empty when it has none.
+inline std::string knownFolder(const KNOWNFOLDERID &id)
+{
+    PWSTR path = nullptr;
+    std::string result;
+    if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)))
+        result = toUtf8(path);
+    ::CoTaskMemFree(path);
+    return result;
+}
+
+// Makes LOCAL SERVICE the owner of `path`, as if another account had made it.
+// False where this process may not (it needs the restore privilege an
+// elevated administrator holds).
+inline bool giveToAnotherAccount(const std::string &path)
+{
+    HANDLE raw = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &raw))
+        return false;
+    const UniqueHandle token(raw);
+    TOKEN_PRIVILEGES privileges{};
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    if (!::LookupPrivilegeValueW(nullptr, L"SeRestorePrivilege", &privileges.Privileges[0].Luid) ||
+        !::AdjustTokenPrivileges(token.get(), FALSE, &privileges, 0, nullptr, nullptr) ||
+        ::GetLastError() != ERROR_SUCCESS)
+        return false;
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD length = sizeof sid;
+    if (!::CreateWellKnownSid(WinLocalServiceSid, nullptr, sid, &length))
+        return false;
+    std::wstring wide = toWide(path);
+    return ::SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, sid, nullptr, nullptr,
+                                   nullptr) == ERROR_SUCCESS;
+}
 
 // Opens `path` for reading and shares only what `share` allows, as a program
 // using the file does; the file is in use until the handle closes.
@@ -25,22 +78,6 @@ inline UniqueHandle holdOpen(const std::string &path, DWORD share = 0)
 inline bool setAttributes(const std::string &path, DWORD attributes)
 {
     return ::SetFileAttributesW(withLongPathPrefix(toWide(path)).c_str(), attributes) != 0;
-}
-
-// Sets both the last write and last access times `secondsAgo` in the past.
-inline bool setAge(const std::string &path, unsigned long long secondsAgo)
-{
-    const UniqueHandle file(::CreateFileW(withLongPathPrefix(toWide(path)).c_str(), FILE_WRITE_ATTRIBUTES,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                          OPEN_EXISTING, 0, nullptr));
-    FILETIME now{};
-    ::GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER ticks{};
-    ticks.LowPart = now.dwLowDateTime;
-    ticks.HighPart = now.dwHighDateTime;
-    ticks.QuadPart -= secondsAgo * 10'000'000ULL;
-    const FILETIME then{ticks.LowPart, ticks.HighPart};
-    return file && ::SetFileTime(file.get(), nullptr, &then, &then);
 }
 
 // Turns the empty folder `link` into a junction to the folder `target` (an
