@@ -4,11 +4,14 @@
 #include "cleaner/TempCleaner.h"
 #include "cleaner/UserFolders.h"
 #include "cli/ExitStatus.h"
+#ifdef _WIN32
 #include "cli/HomeGuard.h"
+#endif
 #include "cli/Output.h"
 #include "cli/Progress.h"
 #include "cli/System.h"
 #include "platform/SystemServices.h"
+#include "platform/TempFolderRefusal.h"
 
 #include <cstdio>
 #include <optional>
@@ -93,14 +96,17 @@ int runCommand(const Invocation &invocation)
     cleaner.setServicesFactory(makeSystemServices);
     if (!cleaner.locateTempDir()) {
         const std::string named = invocation.tempDir.value_or(environmentValue("TMPDIR").value_or("the default"));
-        complain("no usable temporary folder (" + named +
-                 "): it must be an absolute path to a folder you may read, write and enter, and not the root");
+        complain("no usable temporary folder (" + named + "): " + std::string(refusalText(os->tempFolderRefusal())));
         return kExitUsage;
     }
+#ifdef _WIN32
+    // The POSIX services refuse the home folder themselves, with the reason.
     if (holdsHomeFolder(cleaner.TempDir())) {
-        complain("refusing " + cleaner.TempDir() + ": it is, or holds, your home folder");
+        complain("no usable temporary folder (" + cleaner.TempDir() + "): " +
+                 std::string(refusalText(TempFolderRefusal::homeFolder)));
         return kExitUsage;
     }
+#endif
 
     WorkMonitor monitor;
     cleaner.setMonitor(&monitor);

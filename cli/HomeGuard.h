@@ -1,7 +1,7 @@
-// The services already refuse a relative path, a missing or unusable folder
-// and the root folder. A command run from a timer with a wrong TMPDIR could
-// still aim at the user's home: that, and any folder holding it, is refused
-// here too.
+// On Windows the services refuse a relative path, a missing or unusable
+// folder and the root folder. A command run with a wrong TMP could still aim
+// at the user's home: that, and any folder holding it, is refused here too.
+// (The POSIX services refuse it themselves.)
 #pragma once
 
 #include <string>

@@ -25,8 +25,19 @@ std::string_view keepReasonText(KeepReason reason)
         return "use unknown";
     case KeepReason::refused:
         return "refused by the system";
+    case KeepReason::fifo:
+        return "a FIFO, whose waiting users cannot be seen";
+    case KeepReason::hiddenUse:
+        return "processes that could not be looked at may use it";
+    case KeepReason::unprobed:
+        return "a socket that could not be probed";
     }
     return "kept";
+}
+
+TempFolderRefusal OsServices::tempFolderRefusal()
+{
+    return tempPath().empty() ? TempFolderRefusal::unusable : TempFolderRefusal::none;
 }
 
 void OsServices::enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/FolderTable.h"
+#include "platform/TempFolderRefusal.h"
 
 #include <chrono>
 #include <cstdint>
@@ -56,6 +57,9 @@ enum class KeepReason : std::uint8_t {
     mountPoint,      // another file system is mounted here
     unknownUse,      // whether it is in use could not be told, so nothing is deleted
     refused,         // the system refused the change
+    fifo,            // a FIFO: a program waiting to open it cannot be seen
+    hiddenUse,       // some processes could not be looked at, and nothing else shows it unused
+    unprobed,        // a socket that could not be asked whether a server listens
 };
 
 // A short English phrase for the reason, for messages and machine output.
@@ -129,6 +133,10 @@ public:
     // The temporary folder as configured, with or without a trailing
     // separator, or an empty string when there is none usable.
     virtual std::string tempPath() = 0;
+
+    // Why tempPath() is empty; TempFolderRefusal::none when it is not. By
+    // default the services give no more detail than "unusable".
+    virtual TempFolderRefusal tempFolderRefusal();
 
     // Blocks the calling thread.
     virtual void pause(std::chrono::milliseconds duration) = 0;

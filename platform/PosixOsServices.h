@@ -4,6 +4,7 @@
 #include "platform/InUseFiles.h"
 #include "platform/OsServices.h"
 
+#include <chrono>
 #include <memory>
 
 namespace belmarin {
@@ -35,7 +36,12 @@ public:
     bool resetAttributes(std::string_view path) override;
     bool removeFolder(std::string_view path) override;
     std::string tempPath() override;
+    TempFolderRefusal tempFolderRefusal() override;
     void pause(std::chrono::milliseconds duration) override;
+
+protected:
+    // The time entries' ages are told against; tests move it.
+    virtual std::chrono::system_clock::time_point now() const;
 
 private:
     struct Impl;
