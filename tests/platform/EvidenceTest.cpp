@@ -4,22 +4,30 @@
 // folders an inotify watch or an unseen process may use, stay.
 #include "tests/platform/ChildProcess.h"
 #include "tests/platform/OtherUser.h"
+#include "tests/platform/RunningProgram.h"
 #include "tests/platform/TempFolderFixture.h"
 
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace belmarin::test {
 namespace {
@@ -238,6 +246,98 @@ TEST_F(Evidence, OutOfSightProcessesKeepWhatNoLeaseVouchesFor)
     EXPECT_TRUE(exists(log));
     EXPECT_FALSE(exists(freeLog));
     EXPECT_FALSE(exists(idle));
+}
+
+// Neither Scan's listing nor a dry run may make an entry look recently used,
+// for our own later clean or systemd-tmpfiles': the dry run then promises
+// exactly what the clean does.
+TEST_F(Evidence, ADryRunTouchesNoAccessTimeAndPromisesWhatTheCleanDoes)
+{
+    const std::string spool = scratch.makeDir("tmp/spool");
+    const std::string pidFile = scratch.makeFile("tmp/spool/stale.pid");
+    std::ofstream(pidFile) << endedProcessId() << "\n";
+    const std::string data = scratch.makeFile("tmp/spool/data.bin", 3);
+    const std::string control = scratch.makeFile("outside/control", 1);
+    const timespec tenDaysAgo{::time(nullptr) - 10 * 24 * 3600, 0};
+    const timespec times[2] = {tenDaysAgo, tenDaysAgo};
+    for (const std::string &path : {pidFile, data, spool, control})
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+    const auto accessed = [](const std::string &path) {
+        struct stat status {};
+        EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+        return std::pair(status.st_atim.tv_sec, status.st_atim.tv_nsec);
+    };
+    char byte = 0;
+    const int opened = ::open(control.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::read(opened, &byte, 1), 1);
+    ::close(opened);
+    if (accessed(control).first == tenDaysAgo.tv_sec)
+        GTEST_SKIP() << "this file system does not record access times";
+
+    const std::vector<std::string> entries{pidFile, data, spool};
+    std::vector<std::pair<std::int64_t, long>> before;
+    for (const std::string &path : entries)
+        before.push_back(accessed(path));
+    int listed = 0;
+    os.enumerateSubfolders(root + "/", [&](std::string_view) { ++listed; });
+    os.enumerate(spool + "/", "*", kAllAttributes, [&](const DirEntry &) { ++listed; });
+    EXPECT_GE(listed, 4);
+    // Two days old by the clock, for the minimum age, status changes included.
+    const DeleteRules dryRun{.minimumAge = std::chrono::hours(48), .dryRun = true};
+    ServicesAt dry(24h * 3);
+    dry.prepareDeletes(dryRun);
+    const std::vector<std::optional<std::uint64_t>> promised{dry.deleteFile(pidFile), dry.deleteFile(data)};
+    EXPECT_FALSE(dry.removeFolder(spool));
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(accessed(entries[i]), before[i]) << entries[i];
+
+    ServicesAt real(24h * 3);
+    real.prepareDeletes({.minimumAge = std::chrono::hours(48)});
+    EXPECT_EQ(promised[0], real.deleteFile(pidFile));
+    EXPECT_EQ(promised[1], real.deleteFile(data));
+    struct stat pidStatus {};
+    EXPECT_EQ(promised[1], 3U);
+    EXPECT_TRUE(promised[0].has_value());
+    EXPECT_NE(::stat(pidFile.c_str(), &pidStatus), 0);
+}
+
+// On btrfs the socket table names a file system's device, where stat gives
+// the subvolume's: only the connection asked at the delete sees the server.
+TEST(BtrfsSubvolume, AListeningSocketIsKept)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a btrfs image needs root";
+    if (std::system("command -v mkfs.btrfs >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "mkfs.btrfs is not installed (btrfs-progs)";
+    ScratchDir scratch;
+    const std::string image = scratch / "btrfs.img";
+    const std::string mountPoint = scratch.makeDir("mnt");
+    const std::string folder = mountPoint + "/volume/tmp";
+    constexpr int cannotMount = 77;
+    const int status = exitStatusInChild([&] {
+        const std::string make = "truncate -s 128M '" + image + "' && mkfs.btrfs -q '" + image +
+                                 "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + mountPoint +
+                                 "' && btrfs -q subvolume create '" + mountPoint + "/volume' >/dev/null";
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            std::system(make.c_str()) != 0 || ::mkdir(folder.c_str(), 0700) != 0)
+            return cannotMount;
+        ScopedTmpdir tmpdir(folder);
+        if (!leaveStaleSocket(folder, "stale.sock"))
+            return 1;
+        HeldByChild server([&] { return serve(folder, "live.sock", SOCK_STREAM); });
+        if (!server.ready())
+            return 2;
+        PosixOsServices services;
+        services.prepareDeletes();
+        int wrong = services.deleteFile(folder + "/live.sock") || services.whyKept() != KeepReason::inUse ? 4 : 0;
+        wrong |= services.deleteFile(folder + "/stale.sock") == 0U ? 0 : 8;
+        server.release();
+        ::umount2(mountPoint.c_str(), MNT_DETACH);
+        return wrong;
+    });
+    if (status == cannotMount)
+        GTEST_SKIP() << "no btrfs file system can be made and mounted here";
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace
