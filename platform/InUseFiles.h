@@ -44,10 +44,11 @@ class InUseFiles {
 public:
     // Files held open or mapped by any task of any process this one may look
     // at, and the files their environment names; their working and root
-    // folders; files locked by any process (the lock table shows other users'
-    // too); the files of bound local sockets in every network namespace that
-    // can be entered; what is mounted, or mounted on, in every mount
-    // namespace in sight; and the system's own exclusions. `tempFolder` is
+    // folders; what their inotify descriptors watch; files locked by any
+    // process (the lock table shows other users' too); the files of bound
+    // local sockets in every network namespace that can be entered; what is
+    // mounted, or mounted on, in every mount namespace in sight; and the
+    // system's own exclusions. Processes it may not look at are counted. `tempFolder` is
     // the temporary folder's path as configured (it may end with separators).
     // It reads a few small files per process, so that it can be taken again
     // every second of a long clean.

@@ -180,8 +180,14 @@ struct PosixOsServices::Impl {
     std::shared_ptr<const TmpfilesRules> systemRules;
     std::optional<InUseFiles> inUse;
     // The last change of each folder this clean deleted something in, as it
-    // was before: a folder emptied by the clean is as old as it was then.
-    std::map<FileId, std::int64_t> folderChangedBefore;
+    // was before, with the folder's birth time: a folder emptied by the clean
+    // is as old as it was then, but a new folder that got the same inode
+    // number is not that folder.
+    struct ChangedBefore {
+        std::int64_t changed;
+        std::pair<std::int64_t, std::uint32_t> born;
+    };
+    std::map<FileId, ChangedBefore> folderChangedBefore;
     // The parent folder noted last, so that it is looked up once for all its entries.
     std::pair<int, std::uint64_t> notedParent{-1, 0};
     DeleteRules rules;
@@ -243,16 +249,20 @@ struct PosixOsServices::Impl {
         if (entry.parentVisit == 0 || notedParent == std::pair(entry.parent, entry.parentVisit))
             return;
         notedParent = {entry.parent, entry.parentVisit};
-        struct stat status {};
-        if (::fstat(entry.parent, &status) == 0)
-            folderChangedBefore.try_emplace(FileId{status.st_dev, status.st_ino}, lastChange(status));
+        // Where no birth time is told, the folder's own times will count.
+        const auto found = lookUp(entry.parent, "");
+        if (found && found->born)
+            folderChangedBefore.try_emplace(FileId{found->status.st_dev, found->status.st_ino},
+                                            ChangedBefore{lastChange(found->status), *found->born});
     }
 
     // A folder's last change, as it was before this clean changed it.
-    std::int64_t folderChange(const struct stat &status) const
+    std::int64_t folderChange(const EntryStatus &found) const
     {
-        const auto before = folderChangedBefore.find(FileId{status.st_dev, status.st_ino});
-        return before != folderChangedBefore.end() ? before->second : lastChange(status);
+        const auto before = folderChangedBefore.find(FileId{found.status.st_dev, found.status.st_ino});
+        if (before != folderChangedBefore.end() && found.born == before->second.born)
+            return before->second.changed;
+        return lastChange(found.status);
     }
 
     // Why the entry looked up as `found` must stay, before any change to it,
@@ -539,7 +549,7 @@ bool PosixOsServices::removeFolder(std::string_view path)
     d->kept = d->judge(*entry, path, *found);
     // Listing a folder, Scan's included, updates its access time: only its
     // changes tell its age. One made a moment ago is about to be used.
-    const std::int64_t changed = d->folderChange(found->status);
+    const std::int64_t changed = d->folderChange(*found);
     if (d->kept == KeepReason::none && youngerThan(changed, d->rules.minimumAge, d->secondsNow()))
         d->kept = KeepReason::tooYoung;
     // No lease can be had on a folder: one watched or used as a working
@@ -557,6 +567,7 @@ bool PosixOsServices::removeFolder(std::string_view path)
     if (::unlinkat(entry->parent, entry->name.c_str(), AT_REMOVEDIR) == 0) {
         // It may be the folder kept for the next change.
         d->root.forgetFolder();
+        d->folderChangedBefore.erase(FileId{found->status.st_dev, found->status.st_ino});
         return true;
     }
     if (errno == EBUSY)
