@@ -40,7 +40,7 @@ constexpr std::string_view refusalText(TempFolderRefusal refusal)
     case TempFolderRefusal::homeFolder:
         return "it is, or holds, your home folder";
     case TempFolderRefusal::systemTree:
-        return "it holds the system's own files";
+        return "it is one of the system's own folders (/etc, /usr, /var and the like), or lies inside one";
     }
     return "it is not a usable temporary folder";
 }
