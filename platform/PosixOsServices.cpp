@@ -465,8 +465,10 @@ std::optional<std::uint64_t> PosixOsServices::deleteFile(std::string_view path)
     std::optional<FileLease> lease;
     bool gone = false;
     d->findEvidence(*entry, status, lease, gone);
-    if (gone || d->kept != KeepReason::none || d->rules.dryRun)
-        return gone || d->kept != KeepReason::none ? std::nullopt : std::optional(bytesFreed(status));
+    if (gone || d->kept != KeepReason::none)
+        return std::nullopt;
+    if (d->rules.dryRun)
+        return bytesFreed(status);
     // The lease, if any, is held until after the unlink. Someone who may write
     // this folder could still put another entry under the name meanwhile; in
     // a sticky folder only under a name of their own, which is theirs to lose.
