@@ -1,10 +1,15 @@
-// The cost of one in-use picture, which a long clean takes again every second.
+// The cost of one in-use picture, which a long clean takes again every second,
+// alone or beside a crowd of processes carrying large environments.
 #include "bench/BenchCommon.h"
 #include "platform/DirHandle.h"
 #include "platform/InUseFiles.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,15 +45,57 @@ double judgeNanoseconds(const std::string &folder)
     return clock.seconds() * 1e9 / kTimes;
 }
 
+// Sleeping programs, each started with an environment of about `mebibytes`
+// MiB of XAUTHORITY values, as anyone may start them; ended with the object.
+class Crowd {
+public:
+    Crowd(int processes, int mebibytes)
+    {
+        // One string may hold at most 32 pages; the stack limit caps the rest.
+        const std::string value = "XAUTHORITY=/" + std::string(100 * 1024, 'x');
+        std::vector<char *> environment(static_cast<std::size_t>(mebibytes) * 1024 / 100, const_cast<char *>(value.c_str()));
+        environment.push_back(nullptr);
+        for (int i = 0; i < processes; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                const rlimit stack{RLIM_INFINITY, RLIM_INFINITY};
+                ::setrlimit(RLIMIT_STACK, &stack);
+                char *argv[] = {const_cast<char *>("sleep"), const_cast<char *>("600"), nullptr};
+                ::execve("/bin/sleep", argv, environment.data());
+                ::_exit(127);
+            }
+            if (pid > 0)
+                pids_.push_back(pid);
+        }
+        // Long enough for every program to have replaced itself.
+        ::usleep(500 * 1000);
+    }
+    ~Crowd()
+    {
+        for (const pid_t pid : pids_) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    Crowd(const Crowd &) = delete;
+    Crowd &operator=(const Crowd &) = delete;
+
+private:
+    std::vector<pid_t> pids_;
+};
+
 }  // namespace
 
 int runPicture(const Args &args)
 {
-    if (args.empty() || args.size() > 2) {
-        std::fputs("usage: belmarin-bench picture DIR [TIMES]\n", stderr);
+    if (args.empty() || args.size() > 4 || args.size() == 3) {
+        std::fputs("usage: belmarin-bench picture DIR [TIMES [PROCESSES MIB]]\n", stderr);
         return 2;
     }
-    const int times = args.size() == 2 ? std::max(1, std::stoi(args[1])) : 20;
+    const int times = args.size() >= 2 ? std::max(1, std::stoi(args[1])) : 20;
+    const int crowdSize = args.size() == 4 ? std::max(0, std::stoi(args[2])) : 0;
+    const int crowdMebibytes = args.size() == 4 ? std::max(0, std::stoi(args[3])) : 0;
+    const Crowd crowd(crowdSize, crowdMebibytes);
     std::vector<double> milliseconds;
     std::size_t processes = 0;
     bool complete = true;
@@ -60,9 +107,11 @@ int runPicture(const Args &args)
         complete = complete && picture.complete();
     }
     std::sort(milliseconds.begin(), milliseconds.end());
-    std::printf("processes=%zu pictures=%d median_ms=%.2f max_ms=%.2f complete=%d judge_ns=%.0f\n", processes,
-                times, milliseconds[milliseconds.size() / 2], milliseconds.back(), complete ? 1 : 0,
-                judgeNanoseconds(args[0]));
+    const double judge = judgeNanoseconds(args[0]);
+    std::printf("processes=%zu crowd=%d crowd_env_mib=%d pictures=%d median_ms=%.2f max_ms=%.2f complete=%d "
+                "judge_ns=%.0f peak_rss_kb=%ld\n",
+                processes, crowdSize, crowdMebibytes, times, milliseconds[milliseconds.size() / 2], milliseconds.back(),
+                complete ? 1 : 0, judge, peakRssKb());
     return complete ? 0 : 1;
 }
 

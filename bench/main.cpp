@@ -46,7 +46,8 @@ constexpr Mode kModes[] = {
      belmarin::bench::runClean},
     {"chain", "chain DIR [DEPTH]         Scan of a chain of DEPTH (2000) folders with 255-byte names made in DIR",
      belmarin::bench::runChain},
-    {"picture", "picture DIR [N]           N in-use pictures for the temporary folder DIR", belmarin::bench::runPicture},
+    {"picture", "picture DIR [N [P MIB]]   N in-use pictures for the temporary folder DIR, beside P programs with MIB MiB environments each",
+     belmarin::bench::runPicture},
     {"view", "view N                    fill and show the file list window with N paths", belmarin::bench::runView},
 };
 

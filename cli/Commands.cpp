@@ -4,12 +4,12 @@
 #include "cleaner/TempCleaner.h"
 #include "cleaner/UserFolders.h"
 #include "cli/ExitStatus.h"
-#include "cli/HomeGuard.h"
 #include "cli/Output.h"
 #include "cli/PathText.h"
 #include "cli/Progress.h"
 #include "cli/System.h"
 #include "platform/SystemServices.h"
+#include "platform/TempFolderRefusal.h"
 
 #include <csignal>
 #include <cstdio>
@@ -112,12 +112,7 @@ int runCommand(const Invocation &invocation)
     cleaner.setServicesFactory(makeSystemServices);
     if (!cleaner.locateTempDir()) {
         const std::string named = invocation.tempDir.value_or(environmentValue("TMPDIR").value_or("the default"));
-        complain("no usable temporary folder (" + named +
-                 "): it must be an absolute path to a folder you may read, write and enter, and not the root");
-        return kExitUsage;
-    }
-    if (holdsHomeFolder(cleaner.TempDir())) {
-        complain("refusing " + cleaner.TempDir() + ": it is, or holds, your home folder");
+        complain("no usable temporary folder (" + named + "): " + std::string(refusalText(os->tempFolderRefusal())));
         return kExitUsage;
     }
 

@@ -52,7 +52,7 @@ std::optional<EntryStatus> lookUp(int folder, const char *name)
 {
     const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name == '\0' ? AT_EMPTY_PATH : 0);
     struct statx found {};
-    if (::statx(folder, name, flags, STATX_BASIC_STATS | STATX_MNT_ID, &found) != 0)
+    if (::statx(folder, name, flags, STATX_BASIC_STATS | STATX_BTIME | STATX_MNT_ID, &found) != 0)
         return std::nullopt;
     EntryStatus entry;
     struct stat &status = entry.status;
@@ -71,6 +71,8 @@ std::optional<EntryStatus> lookUp(int folder, const char *name)
     status.st_ctim = {found.stx_ctime.tv_sec, found.stx_ctime.tv_nsec};
     if (found.stx_mask & STATX_MNT_ID)
         entry.mountId = found.stx_mnt_id;
+    if (found.stx_mask & STATX_BTIME)
+        entry.born = std::pair(found.stx_btime.tv_sec, found.stx_btime.tv_nsec);
     return entry;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace belmarin {
 
@@ -26,6 +27,9 @@ bool maskLetsThrough(std::uint32_t attributes, std::uint32_t mask);
 struct EntryStatus {
     struct stat status {};
     std::optional<std::uint64_t> mountId;  // where the kernel tells it
+    // When it was made, where the file system tells: an inode number used
+    // again for a new entry comes with a new birth time.
+    std::optional<std::pair<std::int64_t, std::uint32_t>> born;
 };
 
 // Looks `name` up in `folder` in one call, without following a link or

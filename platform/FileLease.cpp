@@ -9,12 +9,17 @@ namespace belmarin {
 
 FileLease::FileLease(int parent, const char *name, const struct stat &expected)
 {
-    file_.reset(::openat(parent, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOATIME;
+    file_.reset(::openat(parent, name, O_RDONLY | kFlags));
+    // A file its owner may only write (a mode-0200 log) is leased just as well
+    // through a write-only descriptor; opening one truncates nothing.
+    if (!file_ && errno == EACCES)
+        file_.reset(::openat(parent, name, O_WRONLY | kFlags));
     if (!file_) {
         if (errno == ENOENT || errno == ELOOP)
             state_ = State::gone;
         // Another holder's lease would make the open wait.
-        else if (errno == EWOULDBLOCK)
+        else if (errno == EWOULDBLOCK || errno == ETXTBSY)
             state_ = State::inUse;
         return;
     }

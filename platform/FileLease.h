@@ -20,8 +20,11 @@ public:
         unavailable,  // no lease to be had here (file system, permission, settings)
     };
 
-    // Opens `name` in `parent` (never through a link, never blocking) and asks
-    // for the lease when it is still the regular file `expected` describes.
+    // Opens `name` in `parent` (never through a link, never blocking, never
+    // touching its access time; for reading, or for writing where the owner
+    // may not read it) and asks for the lease when it is still the regular
+    // file `expected` describes. Only for the caller's own files: O_NOATIME
+    // is refused on anyone else's.
     FileLease(int parent, const char *name, const struct stat &expected);
 
     // Dropping the descriptor ends the lease.

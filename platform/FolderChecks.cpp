@@ -1,6 +1,7 @@
 #include "platform/FolderChecks.h"
 
 #include "platform/FileId.h"
+#include "platform/SystemTrees.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -154,26 +155,37 @@ bool holdsFolder(const FileId &folder, const std::string &home)
 
 }  // namespace
 
-UniqueFd openUsableTempFolder(const std::string &configured)
+UniqueFd openUsableTempFolder(const std::string &configured, TempFolderRefusal &refusal)
 {
+    const auto refuse = [&refusal](TempFolderRefusal why) {
+        refusal = why;
+        return UniqueFd();
+    };
+    refusal = TempFolderRefusal::none;
     // A relative path would follow the working folder around.
     if (configured.empty() || configured.front() != '/')
-        return {};
+        return refuse(TempFolderRefusal::notAbsolute);
     if (::faccessat(AT_FDCWD, configured.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0)
-        return {};
+        return refuse(TempFolderRefusal::inaccessible);
     UniqueFd folder = openThroughTrustedLinks(configured);
     struct stat status {};
     struct stat systemRoot {};
-    if (!folder || ::fstat(folder.get(), &status) != 0 || !S_ISDIR(status.st_mode) || !ownedByUserOrRoot(status))
-        return {};
+    if (!folder)
+        return refuse(TempFolderRefusal::untrustedOwner);
+    if (::fstat(folder.get(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return refuse(TempFolderRefusal::inaccessible);
+    if (!ownedByUserOrRoot(status))
+        return refuse(TempFolderRefusal::untrustedOwner);
     // Emptying "/" would empty the machine, whatever name leads there.
     if (::stat("/", &systemRoot) != 0 || idOf(status) == idOf(systemRoot))
-        return {};
+        return refuse(TempFolderRefusal::systemRoot);
     if (onPseudoFileSystem(folder.get()))
-        return {};
+        return refuse(TempFolderRefusal::pseudoFileSystem);
     const std::vector<std::string> homes = homeFolders();
     if (std::any_of(homes.begin(), homes.end(), [&](const std::string &home) { return holdsFolder(idOf(status), home); }))
-        return {};
+        return refuse(TempFolderRefusal::homeFolder);
+    if (inSystemTree(folder.get()))
+        return refuse(TempFolderRefusal::systemTree);
     return folder;
 }
 

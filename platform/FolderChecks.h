@@ -3,6 +3,7 @@
 // the devices, or a folder that holds the user's home never qualifies.
 #pragma once
 
+#include "platform/TempFolderRefusal.h"
 #include "platform/UniqueFd.h"
 
 #include <string>
@@ -17,8 +18,10 @@ namespace belmarin {
 // - not the root directory, not on a pseudo file system (proc, sysfs, the
 //   devices, cgroups and the like);
 // - not the user's home folder ($HOME or the account's) nor any folder that
-//   holds it.
-// Invalid otherwise.
-UniqueFd openUsableTempFolder(const std::string &configured);
+//   holds it;
+// - not one of the system's own trees nor inside one, except the temporary
+//   places they hold.
+// Invalid otherwise, with `refusal` telling why.
+UniqueFd openUsableTempFolder(const std::string &configured, TempFolderRefusal &refusal);
 
 }  // namespace belmarin

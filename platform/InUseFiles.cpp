@@ -58,10 +58,10 @@ std::optional<std::string_view> relativeTo(const std::vector<std::string> &folde
     return std::nullopt;
 }
 
-bool isOnOverlay(const std::string &folder)
+long fileSystemOf(const std::string &folder)
 {
     struct statfs fileSystem {};
-    return ::statfs(folder.c_str(), &fileSystem) == 0 && fileSystem.f_type == OVERLAYFS_SUPER_MAGIC;
+    return ::statfs(folder.c_str(), &fileSystem) == 0 ? static_cast<long>(fileSystem.f_type) : 0;
 }
 
 // The lock table shows every process's locks, in every namespace.
@@ -117,47 +117,79 @@ std::optional<FileId> lockedFileOf(std::string_view line)
     return FileId{*device, *inode};
 }
 
+std::shared_ptr<const TmpfilesRules> InUseFiles::systemRules(std::string_view tempFolder,
+                                                             const PictureSources &sources)
+{
+    const std::vector<std::string> folderNames = namesOfFolder(tempFolder);
+    if (folderNames.empty())
+        return std::make_shared<const TmpfilesRules>();
+    return std::make_shared<const TmpfilesRules>(
+        TmpfilesRules::read(sources.tmpfilesFolders, folderNames, SpecifierValues::ofThisMachine()));
+}
+
 InUseFiles InUseFiles::takePicture(std::string_view tempFolder, const PictureSources &sources)
 {
+    return takePicture(tempFolder, systemRules(tempFolder, sources));
+}
+
+InUseFiles InUseFiles::takePicture(std::string_view tempFolder, std::shared_ptr<const TmpfilesRules> rules,
+                                   const EnvironmentLimits &limits)
+{
     InUseFiles picture;
+    picture.tmpfiles_ = std::move(rules);
+    picture.fill(tempFolder, limits);
+    picture.takenAt_ = std::chrono::steady_clock::now();
+    return picture;
+}
+
+void InUseFiles::fill(std::string_view tempFolder, const EnvironmentLimits &limits)
+{
     const std::vector<std::string> folderNames = namesOfFolder(tempFolder);
-    const bool overlay = !folderNames.empty() && isOnOverlay(folderNames.front());
+    const long fileSystem = folderNames.empty() ? 0 : fileSystemOf(folderNames.front());
+    const bool overlay = fileSystem == OVERLAYFS_SUPER_MAGIC;
 
     ProcessTable table;
-    picture.complete_ = readProcessTable(table, overlay);
-    picture.processesSeen_ = table.processes;
-    if (!picture.complete_)
-        return picture;
-    std::vector<FileId> &ids = picture.ids_;
-    ids = std::move(table.files);
+    complete_ = readProcessTable(table, overlay, limits);
+    processesSeen_ = table.processes;
+    unreadableProcesses_ = table.unreadable;
+    if (!complete_)
+        return;
+    ids_ = std::move(table.files);
+    // A watch names the file system's device, which stat gives only where a
+    // file system is one volume.
+    const bool watchesByInode = overlay || fileSystem == BTRFS_SUPER_MAGIC;
+    for (const FileId &watched : table.watched) {
+        if (watchesByInode)
+            inodes_.push_back(watched.inode);
+        else
+            ids_.push_back(watched);
+    }
 
     std::vector<FileId> lockedOrBound;
-    picture.complete_ = appendLockedFiles(lockedOrBound);
-    picture.everySocketLive_ = !appendEverySocketFile(table.otherNetworkNamespaces, lockedOrBound);
-    ids.insert(ids.end(), lockedOrBound.begin(), lockedOrBound.end());
-    sortUnique(ids);
+    complete_ = appendLockedFiles(lockedOrBound);
+    everySocketLive_ = !appendEverySocketFile(table.otherNetworkNamespaces, lockedOrBound);
+    ids_.insert(ids_.end(), lockedOrBound.begin(), lockedOrBound.end());
+    sortUnique(ids_);
     if (overlay) {
-        picture.inodes_ = std::move(table.mappedInodes);
+        inodes_.insert(inodes_.end(), table.mappedInodes.begin(), table.mappedInodes.end());
         for (const FileId &id : lockedOrBound)
-            picture.inodes_.push_back(id.inode);
-        sortUnique(picture.inodes_);
+            inodes_.push_back(id.inode);
     }
+    sortUnique(inodes_);
 
     if (folderNames.empty())
-        return picture;
+        return;
     for (const std::string &path : table.paths) {
         if (const auto relative = relativeTo(folderNames, path))
-            picture.namedEntries_.emplace_back(*relative);
+            namedEntries_.emplace_back(*relative);
     }
-    appendMountedEntries(table.mountNamespaces, folderNames.back(), picture.namedEntries_);
-    sortUnique(picture.namedEntries_);
-    picture.tmpfiles_ = TmpfilesRules::read(sources.tmpfilesFolders, folderNames, SpecifierValues::ofThisMachine());
-    return picture;
+    appendMountedEntries(table.mountNamespaces, folderNames.back(), namedEntries_);
+    sortUnique(namedEntries_);
 }
 
 KeepReason InUseFiles::judgeFile(const EntryFacts &entry) const
 {
-    if (isStandingEntry(entry.relative, false) || tmpfiles_.keeps(entry.relative))
+    if (isStandingEntry(entry.relative, false) || (tmpfiles_ && tmpfiles_->keeps(entry.relative)))
         return KeepReason::systemExcluded;
     if (contains(entry.status) || isNamed(entry.relative))
         return KeepReason::inUse;
@@ -168,7 +200,7 @@ KeepReason InUseFiles::judgeFile(const EntryFacts &entry) const
 
 KeepReason InUseFiles::judgeFolder(const EntryFacts &entry) const
 {
-    if (isStandingEntry(entry.relative, true) || tmpfiles_.keeps(entry.relative))
+    if (isStandingEntry(entry.relative, true) || (tmpfiles_ && tmpfiles_->keeps(entry.relative)))
         return KeepReason::systemExcluded;
     if (contains(entry.status) || isNamed(entry.relative))
         return KeepReason::inUse;

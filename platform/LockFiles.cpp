@@ -1,5 +1,6 @@
 #include "platform/LockFiles.h"
 
+#include "platform/NoAtime.h"
 #include "platform/UniqueFd.h"
 
 #include <fcntl.h>
@@ -71,7 +72,8 @@ bool isLiveLockFile(int parent, std::string_view name, const struct stat &status
         now.st_dev != status.st_dev)
         return false;
     const std::string reopen = "/proc/self/fd/" + std::to_string(handle.get());
-    const UniqueFd file(::open(reopen.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const UniqueFd file(openWithoutTouching(O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                                            [&](int flags) { return ::open(reopen.c_str(), flags); }));
     // A lock file this user may not read could name a running process.
     if (!file)
         return errno == EACCES;

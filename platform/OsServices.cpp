@@ -29,8 +29,19 @@ std::string_view keepReasonText(KeepReason reason)
         return "being deleted by another program";
     case KeepReason::placeholder:
         return "a cloud, offline or special entry";
+    case KeepReason::fifo:
+        return "a FIFO, whose waiting users cannot be seen";
+    case KeepReason::hiddenUse:
+        return "processes that could not be looked at may use it";
+    case KeepReason::unprobed:
+        return "a socket that could not be probed";
     }
     return "kept";
+}
+
+TempFolderRefusal OsServices::tempFolderRefusal()
+{
+    return tempPath().empty() ? TempFolderRefusal::unusable : TempFolderRefusal::none;
 }
 
 void OsServices::enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/FolderTable.h"
+#include "platform/TempFolderRefusal.h"
 
 #include <chrono>
 #include <cstdint>
@@ -58,6 +59,9 @@ enum class KeepReason : std::uint8_t {
     refused,         // the system refused the change
     deletePending,   // already deleted by another program that still holds it open
     placeholder,     // its data lives elsewhere (cloud, offline) or it is a special reparse point
+    fifo,            // a FIFO: a program waiting to open it cannot be seen
+    hiddenUse,       // some processes could not be looked at, and nothing else shows it unused
+    unprobed,        // a socket that could not be asked whether a server listens
 };
 
 // A short English phrase for the reason, for messages and machine output.
@@ -135,6 +139,10 @@ public:
     // The temporary folder as configured, with or without a trailing
     // separator, or an empty string when there is none usable.
     virtual std::string tempPath() = 0;
+
+    // Why tempPath() is empty; TempFolderRefusal::none when it is not. By
+    // default the services give no more detail than "unusable".
+    virtual TempFolderRefusal tempFolderRefusal();
 
     // Blocks the calling thread.
     virtual void pause(std::chrono::milliseconds duration) = 0;

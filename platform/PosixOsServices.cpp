@@ -4,19 +4,25 @@
 #include "platform/FileLease.h"
 #include "platform/FolderReader.h"
 #include "platform/InUseFiles.h"
+#include "platform/NoAtime.h"
 #include "platform/OpenFolders.h"
+#include "platform/SocketProbe.h"
 #include "platform/TempRoot.h"
 #include "platform/Wildcard.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -29,15 +35,20 @@ namespace {
 // must not be taken for free.
 constexpr std::chrono::seconds kPictureLifetime{1};
 
-// Changed or read more recently than `age` ago, or dated in the future.
-bool youngerThan(const struct stat &status, std::chrono::seconds age)
+// When an entry was last changed, in seconds: its contents or its status
+// (a copy made with cp -p, tar or rsync -a carries its original's contents
+// time, but its status changes when it is made).
+std::int64_t lastChange(const struct stat &status) { return std::max(status.st_mtim.tv_sec, status.st_ctim.tv_sec); }
+
+// When a file was last used: changed, or read.
+std::int64_t lastUse(const struct stat &status) { return std::max(lastChange(status), status.st_atim.tv_sec); }
+
+// Dated less than `age` before `now`, or after it; times in seconds.
+bool youngerThan(std::int64_t when, std::chrono::seconds age, std::int64_t now)
 {
     if (age.count() <= 0)
         return false;
-    const auto newest = std::max(status.st_mtim.tv_sec, status.st_atim.tv_sec);
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::system_clock::now().time_since_epoch()).count();
-    return newest > now || now - newest < age.count();
+    return when > now || now - when < age.count();
 }
 
 // The bytes a delete of a file with this status frees: none while another
@@ -73,6 +84,29 @@ struct Listing {
 
 bool isDotOrDotDot(std::string_view name) { return name == "." || name == ".."; }
 
+// True when the folder `entry` names holds nothing but "." and "..". Asked
+// only of a folder about to be kept for its age, so it costs nothing else.
+template <typename Entry>
+bool isEmptyFolder(const Entry &entry)
+{
+    const UniqueFd folder(openWithoutTouching(O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, [&](int flags) {
+        return ::openat(entry.parent, entry.name.c_str(), flags);
+    }));
+    if (!folder)
+        return false;
+    alignas(dirent64) std::array<char, 4096> buffer{};
+    const ssize_t filled = ::getdents64(folder.get(), buffer.data(), buffer.size());
+    if (filled < 0)
+        return false;
+    for (std::size_t offset = 0; offset < static_cast<std::size_t>(filled);) {
+        const auto *found = reinterpret_cast<const dirent64 *>(buffer.data() + offset);
+        if (!isDotOrDotDot(found->d_name))
+            return false;
+        offset += found->d_reclen;
+    }
+    return true;
+}
+
 bool isPlainName(std::string_view name)
 {
     return !name.empty() && !isDotOrDotDot(name) && name.find('/') == std::string_view::npos;
@@ -84,7 +118,9 @@ UniqueFd openChildOutside(const UniqueFd &folder, std::string_view name)
 {
     if (!isPlainName(name))
         return {};
-    return UniqueFd(::openat(folder.get(), std::string(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const std::string ownName(name);
+    return UniqueFd(openWithoutTouching(O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC,
+                                        [&](int flags) { return ::openat(folder.get(), ownName.c_str(), flags); }));
 }
 
 // Where an entry or a folder is mounted: it is a mount point when it differs
@@ -134,11 +170,26 @@ bool maskMayLetThrough(std::string_view name, unsigned char type, std::uint32_t 
 }  // namespace
 
 struct PosixOsServices::Impl {
-    explicit Impl(PictureSources sources) : sources(std::move(sources)) {}
+    Impl(const PosixOsServices &services, PictureSources sources) : services(services), sources(std::move(sources)) {}
 
+    const PosixOsServices &services;
     TempRoot root{configuredTempFolder(std::getenv("TMPDIR"))};
     PictureSources sources;
+    // Read once per clean: the tmpfiles.d rules, and the boot id and host
+    // name they may name, do not change while it runs.
+    std::shared_ptr<const TmpfilesRules> systemRules;
     std::optional<InUseFiles> inUse;
+    // The last change of each folder this clean deleted something in, as it
+    // was before, with the folder's birth time: a folder emptied by the clean
+    // is as old as it was then, but a new folder that got the same inode
+    // number is not that folder.
+    struct ChangedBefore {
+        std::int64_t changed;
+        std::pair<std::int64_t, std::uint32_t> born;
+    };
+    std::map<FileId, ChangedBefore> folderChangedBefore;
+    // The parent folder noted last, so that it is looked up once for all its entries.
+    std::pair<int, std::uint64_t> notedParent{-1, 0};
     DeleteRules rules;
     KeepReason kept = KeepReason::none;  // why the latest change left its entry
     FolderReader reader;
@@ -153,14 +204,67 @@ struct PosixOsServices::Impl {
     // The latest read() found its folder but was refused it.
     bool lastUnreadable = false;
 
-    InUseFiles takePicture() const { return InUseFiles::takePicture(root.path(), sources); }
+    InUseFiles takePicture()
+    {
+        if (!systemRules)
+            systemRules = InUseFiles::systemRules(root.path(), sources);
+        return InUseFiles::takePicture(root.path(), systemRules);
+    }
 
-    // The latest picture, taken again when it is too old to trust.
+    // The latest picture, taken again when it is too old to trust. Its age
+    // counts from when it was finished, so however long one takes, the next
+    // comes a whole lifetime later.
     const InUseFiles &freshPicture()
     {
         if (!inUse || std::chrono::steady_clock::now() - inUse->takenAt() > kPictureLifetime)
             inUse = takePicture();
         return *inUse;
+    }
+
+    // What shows that nobody uses the entry about to be deleted, taken at the
+    // delete itself: a lease for a regular file (held in `lease` until the
+    // unlink), a refused connection for a socket. Sets `kept` when there is
+    // none; `gone` when the name no longer leads to the entry.
+    void findEvidence(const TempRoot::Entry &entry, const struct stat &status, std::optional<FileLease> &lease,
+                      bool &gone);
+
+    // Without a sight of every process, an entry nothing else vouches for
+    // goes only when it has not changed for the minimum age.
+    KeepReason unlessUnchanged(std::int64_t changed) const
+    {
+        if (inUse && inUse->seesEveryProcess())
+            return KeepReason::none;
+        if (rules.minimumAge.count() > 0 && !youngerThan(changed, rules.minimumAge, secondsNow()))
+            return KeepReason::none;
+        return KeepReason::hiddenUse;
+    }
+
+    std::int64_t secondsNow() const
+    {
+        return std::chrono::duration_cast<std::chrono::seconds>(services.now().time_since_epoch()).count();
+    }
+
+    // Notes the last change of the folder holding `entry` before this clean
+    // first changes it.
+    void noteParentBeforeChange(const TempRoot::Entry &entry)
+    {
+        if (entry.parentVisit == 0 || notedParent == std::pair(entry.parent, entry.parentVisit))
+            return;
+        notedParent = {entry.parent, entry.parentVisit};
+        // Where no birth time is told, the folder's own times will count.
+        const auto found = lookUp(entry.parent, "");
+        if (found && found->born)
+            folderChangedBefore.try_emplace(FileId{found->status.st_dev, found->status.st_ino},
+                                            ChangedBefore{lastChange(found->status), *found->born});
+    }
+
+    // A folder's last change, as it was before this clean changed it.
+    std::int64_t folderChange(const EntryStatus &found) const
+    {
+        const auto before = folderChangedBefore.find(FileId{found.status.st_dev, found.status.st_ino});
+        if (before != folderChangedBefore.end() && found.born == before->second.born)
+            return before->second.changed;
+        return lastChange(found.status);
     }
 
     // Why the entry looked up as `found` must stay, before any change to it,
@@ -291,7 +395,7 @@ struct PosixOsServices::Impl {
     }
 };
 
-PosixOsServices::PosixOsServices(PictureSources sources) : d(std::make_unique<Impl>(std::move(sources))) {}
+PosixOsServices::PosixOsServices(PictureSources sources) : d(std::make_unique<Impl>(*this, std::move(sources))) {}
 PosixOsServices::~PosixOsServices() = default;
 
 void PosixOsServices::enumerate(std::string_view folder, std::string_view wildcard, std::uint32_t mask,
@@ -335,6 +439,9 @@ bool PosixOsServices::prepareDeletes(const DeleteRules &rules)
 {
     d->lastListing.reset();
     d->rules = rules;
+    d->systemRules.reset();
+    d->folderChangedBefore.clear();
+    d->notedParent = {-1, 0};
     d->inUse = d->takePicture();
     d->root.forgetFolder();
     return d->inUse->complete();
@@ -356,31 +463,73 @@ std::optional<std::uint64_t> PosixOsServices::deleteFile(std::string_view path)
         return std::nullopt;
     }
     d->kept = d->judge(*entry, path, *found);
-    if (d->kept == KeepReason::none && youngerThan(status, d->rules.minimumAge))
+    if (d->kept == KeepReason::none && youngerThan(lastUse(status), d->rules.minimumAge, d->secondsNow()))
         d->kept = KeepReason::tooYoung;
     if (d->kept != KeepReason::none)
         return std::nullopt;
-    // The kernel also sees holders the picture cannot (another user's
-    // processes, ones that hide their descriptors) and makes others' opens
-    // wait until the unlink is done. Where it cannot tell, the picture decides.
     std::optional<FileLease> lease;
-    if (S_ISREG(status.st_mode)) {
-        lease.emplace(entry->parent, entry->name.c_str(), status);
-        if (lease->state() == FileLease::State::inUse)
-            d->kept = KeepReason::inUse;
-        if (lease->state() == FileLease::State::inUse || lease->state() == FileLease::State::gone)
-            return std::nullopt;
-    }
+    bool gone = false;
+    d->findEvidence(*entry, status, lease, gone);
+    if (gone || d->kept != KeepReason::none)
+        return std::nullopt;
     if (d->rules.dryRun)
         return bytesFreed(status);
     // The lease, if any, is held until after the unlink. Someone who may write
     // this folder could still put another entry under the name meanwhile; in
     // a sticky folder only under a name of their own, which is theirs to lose.
+    d->noteParentBeforeChange(*entry);
     if (::unlinkat(entry->parent, entry->name.c_str(), 0) != 0) {
         d->kept = errno == ENOENT ? KeepReason::none : KeepReason::refused;
         return std::nullopt;
     }
     return bytesFreed(status);
+}
+
+void PosixOsServices::Impl::findEvidence(const TempRoot::Entry &entry, const struct stat &status,
+                                         std::optional<FileLease> &lease, bool &gone)
+{
+    switch (status.st_mode & S_IFMT) {
+    case S_IFREG:
+        // The kernel sees holders the picture cannot (another user's
+        // processes, ones that hide their descriptors) and makes others' opens
+        // wait until the unlink is done.
+        lease.emplace(entry.parent, entry.name.c_str(), status);
+        switch (lease->state()) {
+        case FileLease::State::held:
+            return;
+        case FileLease::State::inUse:
+            kept = KeepReason::inUse;
+            return;
+        case FileLease::State::gone:
+            gone = true;
+            return;
+        case FileLease::State::unavailable:
+            kept = unlessUnchanged(lastChange(status));
+            return;
+        }
+        return;
+    case S_IFSOCK: {
+        // Only a refused connection shows that no server, in any namespace,
+        // is behind the file; asked now, a server that took the name over
+        // since the picture is seen too.
+        const SocketAnswer answer = probeSocket(entry.parent, entry.name);
+        if (answer != SocketAnswer::nobodyListens) {
+            kept = answer == SocketAnswer::listening ? KeepReason::inUse : KeepReason::unprobed;
+            return;
+        }
+        const auto now = lookUp(entry.parent, entry.name.c_str());
+        gone = !now || now->status.st_dev != status.st_dev || now->status.st_ino != status.st_ino;
+        return;
+    }
+    case S_IFIFO:
+        // A reader or writer blocked in open() holds no descriptor yet, and
+        // opening the FIFO to find out would wake it.
+        kept = KeepReason::fifo;
+        return;
+    default:
+        kept = unlessUnchanged(lastChange(status));
+        return;
+    }
 }
 
 bool PosixOsServices::resetAttributes(std::string_view path)
@@ -405,12 +554,27 @@ bool PosixOsServices::removeFolder(std::string_view path)
     if (!found || !S_ISDIR(found->status.st_mode))
         return false;
     d->kept = d->judge(*entry, path, *found);
+    // Listing a folder, Scan's included, updates its access time: only its
+    // changes tell its age. One made a moment ago is about to be used.
+    const std::int64_t changed = d->folderChange(*found);
+    if (d->kept == KeepReason::none && youngerThan(changed, d->rules.minimumAge, d->secondsNow()))
+        d->kept = KeepReason::tooYoung;
+    // No lease can be had on a folder: one watched or used as a working
+    // folder by a process out of sight is seen by nothing.
+    if (d->kept == KeepReason::none)
+        d->kept = d->unlessUnchanged(changed);
+    // A folder that still holds entries stays anyway: only the reasons
+    // that concern it alone are given.
+    if ((d->kept == KeepReason::tooYoung || d->kept == KeepReason::hiddenUse) && !isEmptyFolder(*entry))
+        d->kept = KeepReason::none;
     if (d->kept != KeepReason::none || d->rules.dryRun)
         return false;
+    d->noteParentBeforeChange(*entry);
     // Removes only an empty folder, and never through a link.
     if (::unlinkat(entry->parent, entry->name.c_str(), AT_REMOVEDIR) == 0) {
         // It may be the folder kept for the next change.
         d->root.forgetFolder();
+        d->folderChangedBefore.erase(FileId{found->status.st_dev, found->status.st_ino});
         return true;
     }
     if (errno == EBUSY)
@@ -421,6 +585,10 @@ bool PosixOsServices::removeFolder(std::string_view path)
 }
 
 std::string PosixOsServices::tempPath() { return d->root.path(); }
+
+TempFolderRefusal PosixOsServices::tempFolderRefusal() { return d->root.refusal(); }
+
+std::chrono::system_clock::time_point PosixOsServices::now() const { return std::chrono::system_clock::now(); }
 
 void PosixOsServices::pause(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
 

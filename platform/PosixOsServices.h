@@ -4,14 +4,17 @@
 #include "platform/InUseFiles.h"
 #include "platform/OsServices.h"
 
+#include <chrono>
 #include <memory>
 
 namespace belmarin {
 
 // Changes only the running user's own entries on the temporary folder's own
 // mount, each judged just before against a picture of what is in use that is
-// at most about a second old; a regular file goes under a write lease. Read-only
-// files need no reset: unlinking asks nothing of the file's own permissions.
+// at most about a second old, and only on evidence taken at the delete that
+// nobody uses it: a write lease for a regular file, a refused connection for
+// a socket; FIFOs always stay. Read-only files need no reset: unlinking asks
+// nothing of the file's own permissions.
 // Not final: tests derive from it to replace pause() and keep everything else real.
 class PosixOsServices : public OsServices {
 public:
@@ -36,7 +39,12 @@ public:
     bool resetAttributes(std::string_view path) override;
     bool removeFolder(std::string_view path) override;
     std::string tempPath() override;
+    TempFolderRefusal tempFolderRefusal() override;
     void pause(std::chrono::milliseconds duration) override;
+
+protected:
+    // The time entries' ages are told against; tests move it.
+    virtual std::chrono::system_clock::time_point now() const;
 
 private:
     struct Impl;

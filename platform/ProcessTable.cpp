@@ -1,12 +1,14 @@
 #include "platform/ProcessTable.h"
 
 #include "platform/FolderReader.h"
+#include "platform/InotifyWatches.h"
 #include "platform/ProcFiles.h"
 
 #include <fcntl.h>
 #include <linux/kcmp.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/inotify.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -63,7 +65,16 @@ bool sharesWithAny(const std::vector<pid_t> &tasks, pid_t task, int what)
 // every second of a long clean.
 class ProcessWalk {
 public:
-    ProcessWalk(ProcessTable &table, bool overlay) : table_(table), overlay_(overlay) {}
+    ProcessWalk(ProcessTable &table, bool overlay, const EnvironmentLimits &limits)
+        : table_(table), overlay_(overlay), limits_(limits), budget_(limits.perPicture)
+    {
+        // Every inotify descriptor shares one anonymous inode: knowing it
+        // spares a look at what each of the others is.
+        const UniqueFd own(::inotify_init1(IN_CLOEXEC));
+        struct stat status {};
+        if (own && ::fstat(own.get(), &status) == 0)
+            anonymousInode_ = FileId{status.st_dev, status.st_ino};
+    }
 
     bool run()
     {
@@ -83,8 +94,17 @@ public:
             sawSelf = sawSelf || pid == self;
             ++table_.processes;
             ownProcess_ = pid == self;
-            if (!readProcess(process.get()))
+            partlyRead_ = false;
+            if (!readProcess(process.get())) {
+                // What root may not read belongs to a supervisor above this
+                // system (a container's manager): no clean could ever see it,
+                // and counting it would keep everything no lease covers.
+                if (!privileged_)
+                    ++table_.unreadable;
                 continue;
+            }
+            if (partlyRead_)
+                ++table_.unreadable;
             noteNamespace(network_, process.get(), "ns/net", pid);
             noteNamespace(mount_, process.get(), "ns/mnt", pid);
         }
@@ -183,6 +203,8 @@ private:
                 // This process's own open folders are the services' way in.
                 if (!ownProcess_ || !S_ISDIR(status.st_mode))
                     table_.files.push_back({status.st_dev, status.st_ino});
+                if (anonymousInode_ && *anonymousInode_ == FileId{status.st_dev, status.st_ino})
+                    appendWatches(task, fds.get(), name);
             }
             else
                 denied = errno == EACCES;
@@ -208,10 +230,47 @@ private:
             table_.paths.emplace_back(line.substr(path));
     }
 
+    // What the inotify descriptor `name` watches, if it is one.
+    void appendWatches(int task, int fds, std::string_view name)
+    {
+        std::array<char, 32> target{};
+        const ssize_t length = ::readlinkat(fds, name.data(), target.data(), target.size());
+        if (length <= 0 || std::string_view(target.data(), static_cast<std::size_t>(length)) != "anon_inode:inotify")
+            return;
+        appendWatchedFiles(readAll(task, ("fdinfo/" + std::string(name)).c_str()), table_.watched);
+    }
+
+    // At most what the limits leave of the environment, in whole entries;
+    // sets partlyRead_ when there was more.
+    std::string_view readEnvironment(int task)
+    {
+        const std::size_t limit = std::min(limits_.perProcess, budget_);
+        const UniqueFd file(::openat(task, "environ", O_RDONLY | O_CLOEXEC));
+        if (!file)
+            return {};
+        // One byte more than the limit tells whether there was more.
+        if (environment_.size() < limit + 1)
+            environment_.resize(limit + 1);
+        std::size_t filled = 0;
+        while (filled < limit + 1) {
+            const ssize_t n = ::read(file.get(), environment_.data() + filled, limit + 1 - filled);
+            if (n <= 0)
+                break;
+            filled += static_cast<std::size_t>(n);
+        }
+        std::string_view read(environment_.data(), std::min(filled, limit));
+        budget_ -= read.size();
+        if (filled > limit) {
+            partlyRead_ = true;
+            const std::size_t lastEnd = read.rfind('\0');
+            read = read.substr(0, lastEnd == std::string_view::npos ? 0 : lastEnd + 1);
+        }
+        return read;
+    }
+
     void appendNamedFiles(int task)
     {
-        const std::string environment = readAll(task, "environ");
-        std::string_view rest = environment;
+        std::string_view rest = readEnvironment(task);
         while (!rest.empty()) {
             const std::size_t end = std::min(rest.find('\0'), rest.size());
             if (const auto path = namedFileOf(rest.substr(0, end))) {
@@ -233,6 +292,12 @@ private:
 
     ProcessTable &table_;
     const bool overlay_;
+    const EnvironmentLimits limits_;
+    std::size_t budget_;        // environment bytes left for the rest of the walk
+    std::vector<char> environment_;  // room for one environment, reused
+    std::optional<FileId> anonymousInode_;
+    bool partlyRead_ = false;   // the process read last was not read whole
+    const bool privileged_ = ::geteuid() == 0;
     FolderReader reader_;
     std::vector<Seen> network_;
     std::vector<Seen> mount_;
@@ -242,9 +307,9 @@ private:
 
 }  // namespace
 
-bool readProcessTable(ProcessTable &table, bool overlay)
+bool readProcessTable(ProcessTable &table, bool overlay, const EnvironmentLimits &limits)
 {
-    return ProcessWalk(table, overlay).run();
+    return ProcessWalk(table, overlay, limits).run();
 }
 
 }  // namespace belmarin

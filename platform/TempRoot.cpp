@@ -2,6 +2,7 @@
 
 #include "platform/FolderChecks.h"
 #include "platform/FolderPrefix.h"
+#include "platform/NoAtime.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -63,10 +64,15 @@ UniqueFd openBeneath(int base, std::string_view relative, int flags)
     while (!relative.empty() && relative.back() == '/')
         relative.remove_suffix(1);
     const std::string path = relative.empty() ? std::string(".") : std::string(relative);
-    open_how how{};
-    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
-    return UniqueFd(static_cast<int>(::syscall(SYS_openat2, base, path.c_str(), &how, sizeof how)));
+    const auto open = [&](int withFlags) {
+        open_how how{};
+        how.flags = static_cast<std::uint64_t>(withFlags | O_CLOEXEC);
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
+        return static_cast<int>(::syscall(SYS_openat2, base, path.c_str(), &how, sizeof how));
+    };
+    if ((flags & O_PATH) != 0)
+        return UniqueFd(open(flags));
+    return UniqueFd(openWithoutTouching(flags, open));
 }
 
 bool callCannotServe(int error) { return error == ENOSYS || error == ENAMETOOLONG || error == E2BIG; }
@@ -82,10 +88,13 @@ std::string configuredTempFolder(const char *tmpdir)
 
 TempRoot::TempRoot(std::string configured)
 {
-    UniqueFd root = openUsableTempFolder(configured);
+    UniqueFd root = openUsableTempFolder(configured, refusal_);
     const auto status = root ? lookUp(root.get(), "") : std::nullopt;
-    if (!status)
+    if (!status) {
+        if (refusal_ == TempFolderRefusal::none)
+            refusal_ = TempFolderRefusal::inaccessible;
         return;
+    }
     mountId_ = status->mountId;
     device_ = status->status.st_dev;
     inode_ = status->status.st_ino;
@@ -133,7 +142,8 @@ UniqueFd TempRoot::walk(std::string_view relative, int flags) const
     }
     if (flags == (O_PATH | O_DIRECTORY))
         return folder;
-    return UniqueFd(::openat(folder.get(), ".", flags | O_CLOEXEC));
+    return UniqueFd(
+        openWithoutTouching(flags | O_CLOEXEC, [&](int withFlags) { return ::openat(folder.get(), ".", withFlags); }));
 }
 
 std::optional<TempRoot::Entry> TempRoot::locate(std::string_view path)
@@ -157,13 +167,14 @@ std::optional<TempRoot::Entry> TempRoot::locate(std::string_view path)
         if (!folder)
             return std::nullopt;
         walked_ = std::move(folder);
+        ++walks_;
         walkedFolder_ = folderPart;
         walkedUp_ = "..";
         for (const char c : folderPart)
             if (c == '/')
                 walkedUp_ += "/..";
     }
-    return Entry{walked_.get(), std::string(name)};
+    return Entry{walked_.get(), std::string(name), walks_};
 }
 
 bool TempRoot::walkedFolderInPlace() const
@@ -188,8 +199,11 @@ void TempRoot::forgetFolder()
 UniqueFd TempRoot::openForReading(std::string_view path) const
 {
     const auto relative = relativePart(path);
-    if (!relative)
-        return UniqueFd(::open(std::string(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!relative) {
+        const std::string name(path);
+        return UniqueFd(openWithoutTouching(O_RDONLY | O_DIRECTORY | O_CLOEXEC,
+                                            [&](int flags) { return ::open(name.c_str(), flags); }));
+    }
     return walk(*relative, O_RDONLY | O_DIRECTORY);
 }
 
@@ -200,7 +214,9 @@ UniqueFd TempRoot::openChildForReading(const UniqueFd &folder, std::string_view 
     UniqueFd child = openBeneath(folder.get(), name, O_RDONLY | O_DIRECTORY);
     if (child || !callCannotServe(errno))
         return child;
-    child.reset(::openat(folder.get(), std::string(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const std::string ownName(name);
+    child.reset(openWithoutTouching(O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC,
+                                    [&](int flags) { return ::openat(folder.get(), ownName.c_str(), flags); }));
     if (!child || !onRootMount(child.get()))
         return {};
     return child;

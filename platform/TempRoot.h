@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/EntryAttributes.h"
+#include "platform/TempFolderRefusal.h"
 #include "platform/UniqueFd.h"
 
 #include <sys/stat.h>
@@ -31,11 +32,16 @@ public:
 
     // The folder as configured, or empty when it is not usable.
     const std::string &path() const { return path_; }
+    // Why path() is empty.
+    TempFolderRefusal refusal() const { return refusal_; }
 
     // An entry below the folder: the folder that holds it, and its name there.
     struct Entry {
         int parent;  // opened with O_PATH; valid until the next locate()
         std::string name;
+        // Tells parents apart where a descriptor number is reused: 0 for the
+        // temporary folder itself, a new number each time a folder is walked to.
+        std::uint64_t parentVisit = 0;
     };
 
     // Finds the entry `path` names for a change. Nothing for the folder
@@ -90,6 +96,7 @@ private:
     bool walkedFolderInPlace() const;
 
     std::string path_;
+    TempFolderRefusal refusal_ = TempFolderRefusal::none;
     std::string prefix_;  // path_ with exactly one separator at the end
     UniqueFd root_;
     std::optional<std::uint64_t> mountId_;
@@ -99,6 +106,7 @@ private:
     std::string walkedFolder_;  // walked_'s path below the folder
     std::string walkedUp_;      // "../.." as many times as walkedFolder_ has names
     UniqueFd walked_;
+    std::uint64_t walks_ = 0;  // folders walked to so far
 };
 
 }  // namespace belmarin

@@ -143,14 +143,22 @@ TEST_P(CleanWindowTest, RemovesWhatItCanAndReportsIt)
 
 const CleanCase cleanCases[] = {
     // Deleting these fails at first or needs their write bit back first.
-    {"ReadOnlyHiddenAndSystemFilesGo",
+    {"ReadOnlyAndHiddenFilesGo",
      [](const TempTree &tree, Held &) {
          ::chmod(tree.file("readonly", 5).c_str(), 0444);
          tree.file(".hidden", 7);
-         ::mkfifo(tree.path("pipe").c_str(), 0600);
          ::chmod(tree.file("sub/readonly", 3).c_str(), 0444);
      },
-     {}, "1", "4", "15 字节", kAllGone, {}, {"readonly", ".hidden", "pipe", "sub"}, {}},
+     {}, "1", "3", "15 字节", kAllGone, {}, {"readonly", ".hidden", "sub"}, {}},
+    // Whoever waits to open a FIFO cannot be seen, so it stays, and so does
+    // the folder that holds it.
+    {"AFifoStays",
+     [](const TempTree &tree, Held &) {
+         tree.file("free", 3);
+         tree.dir("sub");
+         ::mkfifo(tree.path("sub/pipe").c_str(), 0600);
+     },
+     {}, "0", "1", "3 字节", kInUse, {"sub/pipe"}, {"free"}, {"sub/pipe"}},
     {"AFileInUseStaysAndIsListed",
      [](const TempTree &tree, Held &held) {
          held.open(tree.file("busy", 10));

@@ -85,7 +85,8 @@ TEST_F(CliTest, TheDryRunListsExactlyWhatTheRealRunDeletes)
     std::set<std::string> kept;
     for (const auto &entry : dryReport.at("kept"))
         kept.insert(pathOf(entry.at("path")));
-    EXPECT_EQ(kept, (std::set<std::string>{tmp + "/busy\xfe", tmp + "/x.lock", tmp + "/keep", tmp + "/keep/me"}));
+    EXPECT_EQ(kept, (std::set<std::string>{tmp + "/busy\xfe", tmp + "/x.lock", tmp + "/keep", tmp + "/keep/me",
+                                           tmp + "/a/fifo"}));
 
     args = {"clean", "--verbose"};
     args.insert(args.end(), rules.begin(), rules.end());
@@ -98,7 +99,7 @@ TEST_F(CliTest, TheDryRunListsExactlyWhatTheRealRunDeletes)
         if (!after.contains(path))
             deleted.insert(path);
     EXPECT_EQ(promised, deleted);
-    EXPECT_EQ(deleted.size(), 5U);
+    EXPECT_EQ(deleted.size(), 4U);
     // -v names each deletion, quoted where the name needs it.
     for (const std::string &line : {"deleted: " + tmp + "/a/old\n", "deleted: $'" + tmp + "/bad\\xffname'\n",
                                     "deleted: $'" + tmp + "/x\\n.bashrc'\n", "kept: $'" + tmp + "/busy\\xfe' (in use)\n"})

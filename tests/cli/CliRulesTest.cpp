@@ -9,12 +9,18 @@
 namespace belmarin::test {
 namespace {
 
-// Sets both times of `path` to `daysAgo` days before now.
-void age(const std::string &path, int daysAgo)
+// The kernel sets a file's status-change time to now, and no call moves it
+// back, so an old file is made by running the command with its clock moved
+// ahead instead (libfaketime). File times are left as the kernel gives them.
+constexpr const char *kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+std::map<std::string, std::string> clockDaysAhead(int days)
 {
-    const timespec when{std::time(nullptr) - static_cast<std::time_t>(daysAgo) * 24 * 3600, 0};
-    const timespec times[2] = {when, when};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+    return {{"LD_PRELOAD", kFakeTimeLibrary},
+            {"FAKETIME", "+" + std::to_string(days) + "d"},
+            {"NO_FAKE_STAT", "1"},
+            // A sanitizer's runtime must come first, and here it cannot.
+            {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
 }
 
 std::map<std::string, std::string> keptReasons(const nlohmann::json &report, const std::string &tmp)
@@ -47,28 +53,42 @@ TEST_F(CliTest, AgeRulesKeepYoungFiles)
         {"MinimumAge=0\n", {"--default-older-than", "7d"}, false, false},
         {"MinimumAge=30d\n", {"--default-older-than", "2w", "--older-than", "7d"}, true, false},
     };
+    if (::access(kFakeTimeLibrary, R_OK) != 0)
+        GTEST_SKIP() << "libfaketime is not installed (package faketime)";
+    // A file made just now, and the same seen 10 and 31 days later.
+    const struct {
+        int daysAhead;
+        bool (*kept)(bool youngKept, bool middleKept);
+    } clocks[] = {
+        {0, [](bool young, bool) { return young; }},
+        {10, [](bool, bool middle) { return middle; }},
+        {31, [](bool, bool) { return false; }},
+    };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.settings) + (c.args.empty() ? "" : c.args.back()));
-        writeSettings(c.settings);
-        file("young");
-        age(file("middle"), 10);
-        age(file("old/file"), 30);
-        std::vector<std::string> args{"clean", "--json"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const CliResult result = run(args);
-        EXPECT_EQ(result.status, c.youngKept ? 1 : 0) << result.err;
-        EXPECT_EQ(result.err, "");
-        std::map<std::string, std::string> expected;
-        if (c.youngKept)
-            expected["young"] = "too young";
-        if (c.middleKept)
-            expected["middle"] = "too young";
-        EXPECT_EQ(keptReasons(result.json(), tmp), expected);
-        EXPECT_EQ(exists("young"), c.youngKept);
-        EXPECT_EQ(exists("middle"), c.middleKept);
-        EXPECT_FALSE(exists("old"));
-        std::filesystem::remove_all(tmp + "/young");
-        std::filesystem::remove_all(tmp + "/middle");
+        for (const auto &clock : clocks) {
+            SCOPED_TRACE(std::string(c.settings) + (c.args.empty() ? "" : c.args.back()) + " +" +
+                         std::to_string(clock.daysAhead) + "d");
+            writeSettings(c.settings);
+            file("sub/file");
+            const auto moved = clockDaysAhead(clock.daysAhead);
+            if (clock.daysAhead > 0)
+                environment.insert(moved.begin(), moved.end());
+            std::vector<std::string> args{"clean", "--json"};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            const CliResult result = run(args);
+            const bool kept = clock.kept(c.youngKept, c.middleKept);
+            EXPECT_EQ(result.status, kept ? 1 : 0) << result.err;
+            EXPECT_EQ(result.err, "");
+            std::map<std::string, std::string> expected;
+            if (kept)
+                expected["sub/file"] = "too young";
+            EXPECT_EQ(keptReasons(result.json(), tmp), expected);
+            EXPECT_EQ(exists("sub/file"), kept);
+            EXPECT_EQ(exists("sub"), kept);
+            std::filesystem::remove_all(tmp + "/sub");
+            for (const auto &[name, value] : moved)
+                environment.erase(name);
+        }
     }
 }
 

@@ -59,7 +59,7 @@ TEST_F(Delete, DeletesWhatIsNotAFolderAndTellsItsBytes)
         {"plain.txt", file(1234), 1234},
         {"empty", file(0), 0},
         {".hidden", file(3), 3},
-        {"pipe", node(S_IFIFO), 0},
+        {"pipe", node(S_IFIFO), std::nullopt, KeepReason::fifo},
         {"socket", node(S_IFSOCK), 0},
         {"file-link", link(far), 0},
         {"folder-link", link(farFolder), 0},
@@ -257,14 +257,18 @@ TEST_F(Delete, BytesCountOnlyWhenTheLastLinkGoes)
     EXPECT_EQ(freed, size);
 }
 
-// Sets a file's last change and last read to `changed` and `read` seconds ago.
-void age(const std::string &path, std::int64_t changed, std::int64_t read)
+// Sets a file's last change and last read to `changed` and `read` seconds
+// before a clock `ahead` of the machine's. Its status changes now.
+void age(const std::string &path, std::int64_t changed, std::int64_t read, std::int64_t ahead = 0)
 {
-    const std::int64_t now = ::time(nullptr);
+    const std::int64_t now = ::time(nullptr) + ahead;
     const struct timespec times[2] = {{now - read, 0}, {now - changed, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
+// Told against a clock two hours ahead, so that the status change of
+// making the file is as old as that; a copy that keeps its original's times
+// (cp -p, tar, rsync -a) is as young as its status change.
 TEST_F(Delete, FilesYoungerThanTheMinimumAgeStay)
 {
     constexpr std::int64_t hour = 3600;
@@ -273,19 +277,24 @@ TEST_F(Delete, FilesYoungerThanTheMinimumAgeStay)
         std::int64_t changed;
         std::int64_t read;
         bool kept;
+        bool clockAhead = true;
     } cases[] = {
         {"old", 2 * hour, 2 * hour, false},
         {"just-old-enough", hour + 60, hour + 60, false},
         {"changed-lately", 60, 2 * hour, true},
         {"read-lately", 2 * hour, 60, true},
         {"dated-ahead", -hour, 2 * hour, true},
+        {"copied-with-its-times", 2 * hour, 2 * hour, true, false},
     };
+    ServicesAt later(std::chrono::hours(2));
     os.prepareDeletes({std::chrono::seconds(hour), false});
+    later.prepareDeletes({std::chrono::seconds(hour), false});
     for (const auto &c : cases) {
         const std::string path = scratch.makeFile(std::string("tmp/") + c.name, 2);
-        age(path, c.changed, c.read);
-        EXPECT_EQ(os.deleteFile(path).has_value(), !c.kept) << c.name;
-        EXPECT_EQ(os.whyKept(), c.kept ? KeepReason::tooYoung : KeepReason::none) << c.name;
+        age(path, c.changed, c.read, c.clockAhead ? 2 * hour : 0);
+        PosixOsServices &services = c.clockAhead ? later : os;
+        EXPECT_EQ(services.deleteFile(path).has_value(), !c.kept) << c.name;
+        EXPECT_EQ(services.whyKept(), c.kept ? KeepReason::tooYoung : KeepReason::none) << c.name;
         EXPECT_EQ(exists(path), c.kept) << c.name;
     }
     // Without a minimum age, age does not matter.
@@ -301,16 +310,19 @@ TEST_F(Delete, DryRunChangesNothing)
     const std::string locked = scratch.makeFile("tmp/locked", 7);
     ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
     const std::string old = scratch.makeFile("tmp/old", 1);
-    age(old, 7200, 7200);
+    // Against a clock two hours ahead: "plain" changed a minute before it.
+    age(plain, 60, 60, 7200);
+    age(old, 7200, 7200, 7200);
     const std::string empty = scratch.makeDir("tmp/empty");
     const std::string held = scratch.makeFile("tmp/held", 2);
     HeldByChild holder([&] { return ::open(held.c_str(), O_RDONLY) >= 0; });
     ASSERT_TRUE(holder.ready());
 
-    EXPECT_TRUE(os.prepareDeletes({std::chrono::seconds(3600), true}));
-    EXPECT_FALSE(os.deleteFile(plain));
-    EXPECT_EQ(os.whyKept(), KeepReason::tooYoung);
-    EXPECT_EQ(os.deleteFile(old), 1U);
+    ServicesAt later(std::chrono::hours(2));
+    EXPECT_TRUE(later.prepareDeletes({std::chrono::seconds(3600), true}));
+    EXPECT_FALSE(later.deleteFile(plain));
+    EXPECT_EQ(later.whyKept(), KeepReason::tooYoung);
+    EXPECT_EQ(later.deleteFile(old), 1U);
     os.prepareDeletes({std::chrono::seconds(0), true});
     EXPECT_EQ(os.deleteFile(plain), 6U);
     EXPECT_EQ(os.deleteFile(locked), 7U);

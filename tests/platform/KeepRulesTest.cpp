@@ -85,7 +85,8 @@ TEST_F(KeepRules, OnlyARegularLockFileIsRead)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
     EXPECT_EQ(deleteAndTellWhy(link), KeepReason::none);
-    EXPECT_EQ(deleteAndTellWhy(fifo), KeepReason::none);
+    // Kept as a FIFO, whatever it names: never opened to be read.
+    EXPECT_EQ(deleteAndTellWhy(fifo), KeepReason::fifo);
     EXPECT_TRUE(exists(target));
 }
 

@@ -9,10 +9,24 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
 namespace belmarin::test {
+
+// The services with a clock set ahead of the machine's: entries made now are
+// as old as it is ahead.
+class ServicesAt : public PosixOsServices {
+public:
+    explicit ServicesAt(std::chrono::system_clock::duration ahead) : ahead_(ahead) {}
+
+protected:
+    std::chrono::system_clock::time_point now() const override { return std::chrono::system_clock::now() + ahead_; }
+
+private:
+    std::chrono::system_clock::duration ahead_;
+};
 
 class TempFolderTest : public ::testing::Test {
 protected:

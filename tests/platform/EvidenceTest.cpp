@@ -1,0 +1,344 @@
+// An entry goes only on evidence, taken at the delete, that nobody uses it:
+// a refused connection for a socket, a lease for a file, and for anything
+// else a full sight of the processes or an age past the minimum. FIFOs, and
+// folders an inotify watch or an unseen process may use, stay.
+#include "tests/platform/ChildProcess.h"
+#include "tests/platform/OtherUser.h"
+#include "tests/platform/RunningProgram.h"
+#include "tests/platform/TempFolderFixture.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace belmarin::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Binds a socket of `type` to `name` in `folder`, listening where the type
+// allows; the descriptor stays open in the calling process.
+bool serve(const std::string &folder, const std::string &name, int type)
+{
+    const int sock = ::socket(AF_UNIX, type, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, name.c_str(), sizeof address.sun_path - 1);
+    return sock >= 0 && ::chdir(folder.c_str()) == 0 &&
+           ::bind(sock, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
+           (type == SOCK_DGRAM || ::listen(sock, 1) == 0);
+}
+
+// A socket file nobody listens on any more: its server has ended.
+bool leaveStaleSocket(const std::string &folder, const std::string &name)
+{
+    return exitStatusInChild([&] { return serve(folder, name, SOCK_STREAM) ? 0 : 1; }) == 0;
+}
+
+// A server that made its socket in a network namespace of its own and went
+// back: no process lives in that namespace, so no socket table shows it.
+bool serveFromAnEmptiedNamespace(const std::string &folder, const std::string &name)
+{
+    const int original = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    return original >= 0 && ::unshare(CLONE_NEWNET) == 0 && serve(folder, name, SOCK_STREAM) &&
+           ::setns(original, CLONE_NEWNET) == 0;
+}
+
+class Evidence : public TempFolderTest {};
+
+TEST_F(Evidence, ASocketGoesOnlyWhenNobodyListens)
+{
+    const struct {
+        const char *name;
+        std::function<bool(const std::string &folder, const std::string &name)> serve;
+        bool needsRoot;
+    } cases[] = {
+        {"stream.sock", [](const auto &f, const auto &n) { return serve(f, n, SOCK_STREAM); }, false},
+        {"seqpacket.sock", [](const auto &f, const auto &n) { return serve(f, n, SOCK_SEQPACKET); }, false},
+        {"datagram.sock", [](const auto &f, const auto &n) { return serve(f, n, SOCK_DGRAM); }, false},
+        {"emptied-namespace.sock", serveFromAnEmptiedNamespace, true},
+    };
+    for (const auto &c : cases) {
+        if (c.needsRoot && ::geteuid() != 0)
+            continue;
+        const std::string path = in(c.name);
+        HeldByChild server([&] { return c.serve(root, c.name); });
+        ASSERT_TRUE(server.ready()) << c.name;
+        os.prepareDeletes();
+        EXPECT_FALSE(os.deleteFile(path)) << c.name;
+        EXPECT_EQ(os.whyKept(), KeepReason::inUse) << c.name;
+        EXPECT_TRUE(exists(path)) << c.name;
+
+        server.release();
+        os.prepareDeletes();
+        EXPECT_EQ(os.deleteFile(path), 0U) << c.name;
+        EXPECT_FALSE(exists(path)) << c.name;
+    }
+}
+
+// A daemon restarting puts a live socket where a stale one was, after the
+// picture was taken: the connection asked at the delete sees it.
+TEST_F(Evidence, ASocketTakenOverAfterThePictureIsKept)
+{
+    const std::string path = in("daemon.sock");
+    ASSERT_TRUE(leaveStaleSocket(root, "daemon.sock"));
+    os.prepareDeletes();
+    HeldByChild server([&] { return ::unlink(path.c_str()) == 0 && serve(root, "daemon.sock", SOCK_STREAM); });
+    ASSERT_TRUE(server.ready());
+    EXPECT_FALSE(os.deleteFile(path));
+    EXPECT_EQ(os.whyKept(), KeepReason::inUse);
+    EXPECT_TRUE(exists(path));
+}
+
+// Whoever waits in open() for the other end holds no descriptor yet, and a
+// probe would wake them: FIFOs stay, whatever their age.
+TEST_F(Evidence, FifosStay)
+{
+    const std::string idle = in("idle.fifo");
+    const std::string awaited = in("awaited.fifo");
+    ASSERT_EQ(::mkfifo(idle.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(awaited.c_str(), 0600), 0);
+    const pid_t reader = ::fork();
+    if (reader == 0) {
+        ::open(awaited.c_str(), O_RDONLY);
+        ::_exit(0);
+    }
+    ServicesAt later(24h * 30);
+    os.prepareDeletes();
+    later.prepareDeletes({.minimumAge = std::chrono::hours(24 * 7)});
+    for (PosixOsServices *services : {&os, static_cast<PosixOsServices *>(&later)}) {
+        for (const std::string &path : {idle, awaited}) {
+            EXPECT_FALSE(services->deleteFile(path)) << path;
+            EXPECT_EQ(services->whyKept(), KeepReason::fifo) << path;
+        }
+    }
+    ::kill(reader, SIGKILL);
+    ::waitpid(reader, nullptr, 0);
+    EXPECT_TRUE(exists(idle));
+    EXPECT_TRUE(exists(awaited));
+}
+
+// A watch holds no descriptor on the folder it watches; removing the folder
+// would end the watch without a word to the watcher.
+TEST_F(Evidence, AWatchedFolderStaysUntilTheWatchEnds)
+{
+    const std::string spool = scratch.makeDir("tmp/spool");
+    const std::string file = scratch.makeFile("tmp/spool/watched.txt");
+    HeldByChild watcher([&] {
+        const int watches = ::inotify_init1(IN_CLOEXEC);
+        return watches >= 0 && ::inotify_add_watch(watches, spool.c_str(), IN_CREATE) >= 0 &&
+               ::inotify_add_watch(watches, file.c_str(), IN_MODIFY) >= 0;
+    });
+    ASSERT_TRUE(watcher.ready());
+    os.prepareDeletes();
+    EXPECT_FALSE(os.deleteFile(file));
+    EXPECT_EQ(os.whyKept(), KeepReason::inUse);
+    ASSERT_EQ(::unlink(file.c_str()), 0);
+    EXPECT_FALSE(os.removeFolder(spool));
+    EXPECT_EQ(os.whyKept(), KeepReason::inUse);
+    EXPECT_TRUE(exists(spool));
+
+    watcher.release();
+    os.prepareDeletes();
+    EXPECT_TRUE(os.removeFolder(spool));
+}
+
+// An entry is as young as the newest of its times, a folder's access time
+// aside: listing a folder sets it. Told against a clock the test sets.
+TEST_F(Evidence, TheMinimumAgeCountsEveryChange)
+{
+    const auto longAgo = std::chrono::system_clock::now() - 24h * 365 * 2;
+    const timespec old{std::chrono::system_clock::to_time_t(longAgo), 0};
+    const struct {
+        const char *name;
+        bool folder;
+        bool oldTimes;  // access and change times set back, as cp -p, tar and rsync -a do
+    } cases[] = {
+        {"copied-with-times.txt", false, true},
+        {"new.txt", false, false},
+        {"made-by-mktemp", true, false},
+        {"folder-with-old-times", true, true},
+    };
+    for (const auto &c : cases) {
+        const std::string path = c.folder ? scratch.makeDir(std::string("tmp/") + c.name)
+                                          : scratch.makeFile(std::string("tmp/") + c.name, 4);
+        const timespec times[2] = {c.oldTimes ? old : timespec{0, UTIME_NOW}, c.oldTimes ? old : timespec{0, UTIME_NOW}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
+    const DeleteRules week{.minimumAge = std::chrono::hours(24 * 7)};
+    os.prepareDeletes(week);
+    for (const auto &c : cases) {
+        const std::string path = in(c.name);
+        EXPECT_FALSE(c.folder ? os.removeFolder(path) : os.deleteFile(path).has_value()) << c.name;
+        EXPECT_EQ(os.whyKept(), KeepReason::tooYoung) << c.name;
+    }
+    ServicesAt weekAndADayLater(24h * 8);
+    weekAndADayLater.prepareDeletes(week);
+    for (const auto &c : cases) {
+        const std::string path = in(c.name);
+        EXPECT_TRUE(c.folder ? weekAndADayLater.removeFolder(path) : weekAndADayLater.deleteFile(path).has_value())
+            << c.name;
+        EXPECT_FALSE(exists(path)) << c.name;
+    }
+}
+
+// As an ordinary user, with root's processes out of sight: root works in the
+// user's folder, holds the user's FIFO and appends to the user's write-only
+// log. Only what a lease vouches for goes, and a folder unchanged for the
+// minimum age.
+TEST_F(Evidence, OutOfSightProcessesKeepWhatNoLeaseVouchesFor)
+{
+    if (!canSwitchUser())
+        GTEST_SKIP() << "running as an ordinary user beside root's processes needs root";
+    ASSERT_EQ(::chmod(scratch.path().c_str(), 0755), 0);
+    const std::string work = scratch.makeDir("tmp/work");
+    const std::string idle = scratch.makeDir("tmp/idle");
+    const std::string log = scratch.makeFile("tmp/build.log", 5);
+    const std::string freeLog = scratch.makeFile("tmp/old.log", 7);
+    const std::string fifo = in("jobs.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &path : {log, freeLog})
+        ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+    for (const std::string &path : {root, work, idle, log, freeLog, fifo})
+        ASSERT_TRUE(giveTo(path, kUser)) << path;
+    HeldByChild sudoMake([&] {
+        return ::chdir(work.c_str()) == 0 && ::open(fifo.c_str(), O_RDWR) >= 0 &&
+               ::open(log.c_str(), O_WRONLY | O_APPEND) >= 0;
+    });
+    ASSERT_TRUE(sudoMake.ready());
+
+    const int status = exitStatusAsUser(kUser, [&] {
+        int wrong = 0;
+        PosixOsServices now;
+        now.prepareDeletes();
+        wrong |= now.removeFolder(work) || now.whyKept() != KeepReason::hiddenUse ? 1 : 0;
+        wrong |= now.removeFolder(idle) || now.whyKept() != KeepReason::hiddenUse ? 2 : 0;
+        wrong |= now.deleteFile(fifo) || now.whyKept() != KeepReason::fifo ? 4 : 0;
+        wrong |= now.deleteFile(log) || now.whyKept() != KeepReason::inUse ? 8 : 0;
+        // Leased through a write-only descriptor: the owner may not read it.
+        wrong |= now.deleteFile(freeLog) != 7U ? 16 : 0;
+        ServicesAt later(24h * 8);
+        later.prepareDeletes({.minimumAge = std::chrono::hours(24 * 7)});
+        wrong |= later.removeFolder(idle) ? 0 : 32;
+        return wrong;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(exists(work));
+    EXPECT_TRUE(exists(fifo));
+    EXPECT_TRUE(exists(log));
+    EXPECT_FALSE(exists(freeLog));
+    EXPECT_FALSE(exists(idle));
+}
+
+// Neither Scan's listing nor a dry run may make an entry look recently used,
+// for our own later clean or systemd-tmpfiles': the dry run then promises
+// exactly what the clean does.
+TEST_F(Evidence, ADryRunTouchesNoAccessTimeAndPromisesWhatTheCleanDoes)
+{
+    const std::string spool = scratch.makeDir("tmp/spool");
+    const std::string pidFile = scratch.makeFile("tmp/spool/stale.pid");
+    std::ofstream(pidFile) << endedProcessId() << "\n";
+    const std::string data = scratch.makeFile("tmp/spool/data.bin", 3);
+    const std::string control = scratch.makeFile("outside/control", 1);
+    const timespec tenDaysAgo{::time(nullptr) - 10 * 24 * 3600, 0};
+    const timespec times[2] = {tenDaysAgo, tenDaysAgo};
+    for (const std::string &path : {pidFile, data, spool, control})
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+    const auto accessed = [](const std::string &path) {
+        struct stat status {};
+        EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+        return std::pair(status.st_atim.tv_sec, status.st_atim.tv_nsec);
+    };
+    char byte = 0;
+    const int opened = ::open(control.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::read(opened, &byte, 1), 1);
+    ::close(opened);
+    if (accessed(control).first == tenDaysAgo.tv_sec)
+        GTEST_SKIP() << "this file system does not record access times";
+
+    const std::vector<std::string> entries{pidFile, data, spool};
+    std::vector<std::pair<std::int64_t, long>> before;
+    for (const std::string &path : entries)
+        before.push_back(accessed(path));
+    int listed = 0;
+    os.enumerateSubfolders(root + "/", [&](std::string_view) { ++listed; });
+    os.enumerate(spool + "/", "*", kAllAttributes, [&](const DirEntry &) { ++listed; });
+    EXPECT_GE(listed, 4);
+    // Two days old by the clock, for the minimum age, status changes included.
+    const DeleteRules dryRun{.minimumAge = std::chrono::hours(48), .dryRun = true};
+    ServicesAt dry(24h * 3);
+    dry.prepareDeletes(dryRun);
+    const std::vector<std::optional<std::uint64_t>> promised{dry.deleteFile(pidFile), dry.deleteFile(data)};
+    EXPECT_FALSE(dry.removeFolder(spool));
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(accessed(entries[i]), before[i]) << entries[i];
+
+    ServicesAt real(24h * 3);
+    real.prepareDeletes({.minimumAge = std::chrono::hours(48)});
+    EXPECT_EQ(promised[0], real.deleteFile(pidFile));
+    EXPECT_EQ(promised[1], real.deleteFile(data));
+    struct stat pidStatus {};
+    EXPECT_EQ(promised[1], 3U);
+    EXPECT_TRUE(promised[0].has_value());
+    EXPECT_NE(::stat(pidFile.c_str(), &pidStatus), 0);
+}
+
+// On btrfs the socket table names a file system's device, where stat gives
+// the subvolume's: only the connection asked at the delete sees the server.
+TEST(BtrfsSubvolume, AListeningSocketIsKept)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a btrfs image needs root";
+    if (std::system("command -v mkfs.btrfs >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "mkfs.btrfs is not installed (btrfs-progs)";
+    ScratchDir scratch;
+    const std::string image = scratch / "btrfs.img";
+    const std::string mountPoint = scratch.makeDir("mnt");
+    const std::string folder = mountPoint + "/volume/tmp";
+    constexpr int cannotMount = 77;
+    const int status = exitStatusInChild([&] {
+        const std::string make = "truncate -s 128M '" + image + "' && mkfs.btrfs -q '" + image +
+                                 "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + mountPoint +
+                                 "' && btrfs -q subvolume create '" + mountPoint + "/volume' >/dev/null";
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            std::system(make.c_str()) != 0 || ::mkdir(folder.c_str(), 0700) != 0)
+            return cannotMount;
+        ScopedTmpdir tmpdir(folder);
+        if (!leaveStaleSocket(folder, "stale.sock"))
+            return 1;
+        HeldByChild server([&] { return serve(folder, "live.sock", SOCK_STREAM); });
+        if (!server.ready())
+            return 2;
+        PosixOsServices services;
+        services.prepareDeletes();
+        int wrong = services.deleteFile(folder + "/live.sock") || services.whyKept() != KeepReason::inUse ? 4 : 0;
+        wrong |= services.deleteFile(folder + "/stale.sock") == 0U ? 0 : 8;
+        server.release();
+        ::umount2(mountPoint.c_str(), MNT_DETACH);
+        return wrong;
+    });
+    if (status == cannotMount)
+        GTEST_SKIP() << "no btrfs file system can be made and mounted here";
+    EXPECT_EQ(status, 0);
+}
+
+}  // namespace
+}  // namespace belmarin::test
