@@ -4,6 +4,8 @@
 #include "cleaner/Settings.h"
 #include "cli/ExitStatus.h"
 
+#include <BelmarinVersion.h>
+
 #include <CLI/CLI.hpp>
 
 #include <iostream>
@@ -72,7 +74,7 @@ ParsedArguments parseArguments(int argc, const char *const *argv)
     }
 
     if (version) {
-        std::cout << "belmarin-cli " BELMARIN_VERSION "\n";
+        std::cout << versionText("belmarin-cli");
         return {std::nullopt, kExitDone};
     }
     if (scan->parsed())
