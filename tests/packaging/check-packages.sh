@@ -90,7 +90,7 @@ contents)
         fail "the service does not run the daily clean"
     grep -qx 'OnCalendar=daily' "$work/cli/usr/lib/systemd/user/belmarin-clean.timer" || fail "the timer is not daily"
     dpkg-deb -e "$cli" "$work/control"
-    if grep -qs 'enable' "$work/control/postinst"; then fail "belmarin-cli's postinst enables a unit"; fi
+    [ ! -e "$work/control/postinst" ] || fail "belmarin-cli has a postinst; the timer must not be enabled"
     echo "contents checked"
 
     # The installed desktop entry and metadata, as desktops and software centres read them.
