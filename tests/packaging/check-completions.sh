@@ -6,6 +6,7 @@
 set -euo pipefail
 
 shell=$1 file=$2 scratch=$(realpath -m "$3")
+here=$(dirname "$(realpath "$0")")
 skip() { echo "skipped: $*"; exit 77; }
 fail() { echo "FAILED: $*"; status=1; }
 
@@ -36,6 +37,9 @@ complete_line() {
     fish)
         fish --no-config -c 'source $argv[1]; complete -C $argv[2]' "$file" "$line"
         ;;
+    zsh)
+        zsh -f "$here/zsh-complete.zsh" "$scratch/functions" "$line" | grep -o '<<[^>]*>>' | sed 's/^<<//; s/>>$//' || true
+        ;;
     esac | cut -f1 | sed 's:/$::'
 }
 
@@ -47,16 +51,12 @@ bash)
     [ "$registered" = "complete -F _belmarin_cli belmarin-cli" ] || fail "bash registers: $registered"
     ;;
 zsh)
-    # zsh completes only at an interactive prompt: check that compinit finds
-    # the function by its #compdef line and that it parses.
+    # compinit finds the function by its #compdef line.
     dir=$scratch/functions
     mkdir -p "$dir"
     cp "$file" "$dir/"
-    zsh -n "$file" || fail "zsh cannot parse $file"
-    found=$(zsh -f -c 'fpath=("$1" $fpath); autoload -Uz compinit; compinit -u -d "$2/zcompdump"; print -r -- $_comps[belmarin-cli]' _ "$dir" "$scratch")
+    found=$(zsh -f -c 'fpath=("$1" $fpath); autoload -Uz compinit; compinit -u -D; print -r -- $_comps[belmarin-cli]' _ "$dir")
     [ "$found" = _belmarin-cli ] || fail "compinit gives belmarin-cli '$found'"
-    [ $status -eq 0 ] && echo "zsh: registered"
-    exit $status
     ;;
 esac
 
@@ -75,6 +75,8 @@ cases=(
 for case in "${cases[@]}"; do
     IFS='|' read -r line wanted unwanted <<<"$case"
     offered=$(complete_line "$line")
+    # zsh offers the last part of a path only.
+    [ "$shell" = zsh ] && { wanted=$(for w in $wanted; do echo "${w##*/}"; done); unwanted=$(for w in $unwanted; do echo "${w##*/}"; done); }
     for word in $wanted; do
         [ "$word" = _ ] && continue
         grep -qxF -- "$word" <<<"$offered" || fail "'$line' does not offer $word (offers: $(echo $offered))"

@@ -113,7 +113,7 @@ lintian)
     command -v lintian >/dev/null || skip "lintian is not installed"
     changes=$(echo "$out"/belmarin_*.changes)
     [ -f "$changes" ] || fail "no .changes in $out"
-    report=$(lintian --pedantic -I --no-tag-display-limit "$changes" 2>&1 || true)
+    report=$(lintian --pedantic -I --tag-display-limit 0 "$changes" 2>&1 || true)
     echo "$report"
     if grep -E '^(E|W):|hardening' <<<"$report"; then fail "lintian reports the tags above"; fi
     echo "lintian --pedantic: no error, warning or hardening tag"
