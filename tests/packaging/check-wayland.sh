@@ -13,6 +13,10 @@ command -v weston >/dev/null || skip "weston is not installed"
 compgen -G '/usr/lib/*/qt6/plugins/platforms/libqwayland-*.so' >/dev/null ||
     skip "Qt's Wayland plugin (qt6-wayland) is not installed"
 
+# A socket's path holds at most 107 bytes.
+socket=$scratch/runtime/belmarin-test
+[ ${#socket} -le 107 ] || skip "the scratch folder's path is too long for a Wayland socket: $socket"
+
 rm -rf "$scratch"
 mkdir -p "$scratch/runtime" "$scratch/tmp" "$scratch/config" "$scratch/cache"
 chmod 700 "$scratch/runtime"
