@@ -5,6 +5,8 @@
 #include "cli/ExitStatus.h"
 #include "cli/System.h"
 
+#include <BelmarinVersion.h>
+
 #include <CLI/CLI.hpp>
 
 #include <cctype>
@@ -101,7 +103,7 @@ ParsedArguments parseArguments(int argc, const char *const *argv)
     }
 
     if (version) {
-        std::cout << "belmarin-cli " BELMARIN_VERSION "\n";
+        std::cout << versionText("belmarin-cli");
         return {std::nullopt, kExitDone};
     }
     if (scan->parsed())

@@ -9,7 +9,7 @@
 namespace {
 
 const std::filesystem::path kEntry =
-    std::filesystem::path(__FILE__).parent_path().parent_path() / "packaging" / "io.github.belmarin.Belmarin.desktop";
+    std::filesystem::path(BELMARIN_SOURCE_DIR) / "packaging" / "io.github.belmarin.Belmarin.desktop";
 
 TEST(DesktopEntry, PassesTheValidator)
 {

@@ -143,7 +143,8 @@ TEST_F(CliTest, HelpAndVersion)
 
     const CliResult version = run({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "belmarin-cli " BELMARIN_VERSION "\n");
+    EXPECT_EQ(version.out.substr(0, version.out.find('\n')), "belmarin-cli " BELMARIN_VERSION);
+    EXPECT_NE(version.out.find("License GPLv3+"), std::string::npos) << version.out;
 }
 
 }  // namespace

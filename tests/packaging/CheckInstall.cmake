@@ -1,5 +1,5 @@
-# Installs the build into PREFIX and checks that a desktop would find the
-# program, its entry and its icons there.
+# Installs the build into PREFIX and checks that a desktop, a software
+# centre, man and the shells would find the programs and their files there.
 #   cmake -DBUILD_DIR=... -DPREFIX=... -DAPP_ID=... -P CheckInstall.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -12,7 +12,16 @@ endif()
 
 set(expected
     bin/belmarin
+    bin/belmarin-cli
     share/applications/${APP_ID}.desktop
+    share/metainfo/${APP_ID}.metainfo.xml
+    share/man/man1/belmarin.1.gz
+    share/doc/belmarin/README.md
+    lib/systemd/user/belmarin-clean.service
+    lib/systemd/user/belmarin-clean.timer
+    share/bash-completion/completions/belmarin-cli
+    share/zsh/vendor-completions/_belmarin-cli
+    share/fish/vendor_completions.d/belmarin-cli.fish
     share/icons/hicolor/32x32/apps/${APP_ID}.png
     share/icons/hicolor/48x48/apps/${APP_ID}.png
     share/icons/hicolor/256x256/apps/${APP_ID}.png)

@@ -1,0 +1,31 @@
+# The --help footer repeats, in short, what the manual's own sections say;
+# help2man puts it after the last option. This drops it from the manual.
+#   cmake -DMANUAL=belmarin-cli.1 -P TrimManualFooter.cmake
+cmake_minimum_required(VERSION 3.25)
+
+file(READ ${MANUAL} text)
+string(FIND "${text}" "\n.SH OPTIONS\n" options)
+if(options EQUAL -1)
+    return()
+endif()
+string(SUBSTRING "${text}" ${options} -1 rest)
+string(FIND "${rest}" "\n.SH " next)
+string(SUBSTRING "${rest}" 1 -1 after_heading)
+string(FIND "${after_heading}" "\n.SH " next)
+math(EXPR next "${next} + 1")
+string(SUBSTRING "${rest}" 0 ${next} section)
+string(SUBSTRING "${rest}" ${next} -1 tail)
+# The footer: the paragraphs after the last option's entry.
+string(FIND "${section}" "\n.TP\n" last_entry REVERSE)
+if(last_entry EQUAL -1)
+    return()
+endif()
+string(SUBSTRING "${section}" ${last_entry} -1 last)
+string(FIND "${last}" "\n.PP\n" footer)
+if(footer EQUAL -1)
+    return()
+endif()
+math(EXPR keep "${last_entry} + ${footer}")
+string(SUBSTRING "${section}" 0 ${keep} section)
+string(SUBSTRING "${text}" 0 ${options} head)
+file(WRITE ${MANUAL} "${head}${section}${tail}")
