@@ -126,10 +126,11 @@ public:
     // KeepReason::none when it went, or was a folder that was not empty.
     virtual KeepReason whyKept() const = 0;
 
-    // Gives the owner write permission back, so that a second delete of a
-    // read-only file succeeds, where the platform needs that; never to an
-    // entry that is kept. Where deleting needs no write permission on the
-    // file (POSIX), changes nothing.
+    // Before Clean's second try at a file its first deleteFile() left: true
+    // when a second try may be made (POSIX: the user's own entry, not a link,
+    // on the folder's mount). Changes nothing on either system: unlinking
+    // needs no write permission on a POSIX file, and the Windows delete takes
+    // read-only files as they are.
     virtual bool resetAttributes(std::string_view path) = 0;
 
     // Removes a folder below the temporary folder when it is empty; a file or
