@@ -2,7 +2,7 @@
 
 #include "cleaner/Settings.h"
 #include "cleaner/TempCleaner.h"
-#include "cleaner/UserFolders.h"
+#include "platform/UserFolders.h"
 #include "cli/ExitStatus.h"
 #include "cli/Output.h"
 #include "cli/PathText.h"
