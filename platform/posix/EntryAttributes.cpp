@@ -42,12 +42,6 @@ std::uint64_t sizeOf(const struct stat &status)
     return static_cast<std::uint64_t>(status.st_size);
 }
 
-bool maskLetsThrough(std::uint32_t attributes, std::uint32_t mask)
-{
-    constexpr std::uint32_t excluding = faHidden | faSystem | faVolumeId | faDirectory;
-    return (attributes & excluding & ~mask) == 0;
-}
-
 std::optional<EntryStatus> lookUp(int folder, const char *name)
 {
     const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name == '\0' ? AT_EMPTY_PATH : 0);

@@ -19,10 +19,6 @@ std::uint32_t attributesOf(std::string_view name, const struct stat &status);
 // Bytes the entry holds: a regular file's length, 0 for anything else.
 std::uint64_t sizeOf(const struct stat &status);
 
-// The folder enumeration's filter: hidden, system, volume and directory
-// entries need their bit in `mask`; the other bits never keep an entry out.
-bool maskLetsThrough(std::uint32_t attributes, std::uint32_t mask);
-
 // An entry's status, not following a link, and the mount it lies on.
 struct EntryStatus {
     struct stat status {};

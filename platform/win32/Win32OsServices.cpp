@@ -31,14 +31,6 @@ std::uint64_t sizeOf(DWORD attributes, DWORD high, DWORD low)
     return (static_cast<std::uint64_t>(high) << 32) | low;
 }
 
-// The enumeration's filter: hidden, system, volume and directory entries need
-// their bit in `mask`; the other bits never keep an entry out.
-bool maskLetsThrough(std::uint32_t attributes, std::uint32_t mask)
-{
-    constexpr std::uint32_t excluding = faHidden | faSystem | faVolumeId | faDirectory;
-    return (attributes & excluding & ~mask) == 0;
-}
-
 // What a failed open or delete says about the entry it left. Access denied
 // on a delete through a handle that holds DELETE access means a running
 // program or a mapped file.
