@@ -1,6 +1,6 @@
 // Scan's two passes and Clean's work over a real tree, without the pauses.
-#include "cleaner/TempCleaner.h"
 #include "bench/BenchCommon.h"
+#include "cleaner/TempCleaner.h"
 #include "platform/posix/PosixOsServices.h"
 
 #include <cstdio>

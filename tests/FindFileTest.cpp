@@ -1,8 +1,8 @@
 // The finder's walk, selection and counting, first on an in-memory tree where
 // the entry order and each folder's contents are chosen, then on real folders.
 #include "components/FindFile.h"
-#include "platform/posix/PosixOsServices.h"
 #include "platform/posix/DirHandle.h"
+#include "platform/posix/PosixOsServices.h"
 #include "platform/posix/UniqueFd.h"
 #include "tests/platform/TempFolderFixture.h"
 #include "tests/support/FakeOsServices.h"
