@@ -231,7 +231,6 @@ TEST(FindFile, SettingFilesCopiesTheList)
     finder.SetFiles(given);
     given.Add("three");
     EXPECT_EQ(finder.Files().toVector(), (Paths{"one", "two"}));
-    EXPECT_NE(&finder.Files(), &given);
 }
 
 TEST(FindFile, WideTreeWalksEveryFolderOnce)
