@@ -4,8 +4,8 @@
 // the square of the depth.
 #include "bench/BenchCommon.h"
 #include "cleaner/TempCleaner.h"
-#include "platform/PosixOsServices.h"
-#include "platform/UniqueFd.h"
+#include "platform/posix/PosixOsServices.h"
+#include "platform/posix/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // Scan's two passes and Clean's work over a real tree, without the pauses.
-#include "cleaner/TempCleaner.h"
 #include "bench/BenchCommon.h"
-#include "platform/PosixOsServices.h"
+#include "cleaner/TempCleaner.h"
+#include "platform/posix/PosixOsServices.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // large generated one.
 #include "bench/BenchCommon.h"
 #include "components/FindFile.h"
-#include "platform/PosixOsServices.h"
+#include "platform/posix/PosixOsServices.h"
 
 #include <cstdio>
 #include <string>

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times belmarin-bench against the standard tools on the same tree, in the
-# same run.
+# same run. Fails when a benchmark fails.
 #
 # Usage: bench/run.sh [FILES]
 #   FILES   files in the tree, ten to a folder (default 100000: 100,000 files
@@ -95,7 +95,9 @@ peak_kb=$(field peak_rss_kb "$line")
 echo "scan ${t_scan}s  du ${t_du}s  scan/du $(ratio "$t_scan" "$t_du")"
 grown=$(field grown_per_path_byte "$line")
 echo "scan memory: peak ${peak_kb} KiB for ${path_bytes} bytes of listed paths, peak/paths $(ratio "$((peak_kb * 1024))" "$path_bytes")${grown:+, grown by $grown per path byte}"
-echo "scan, passes one after the other: $("$bench" scan "$tree" --sequential 2>/dev/null || echo "(not available)")"
+# Assigned first: a failure inside echo's argument would not stop the script.
+sequential=$("$bench" scan "$tree" --sequential)
+echo "scan, passes one after the other: $sequential"
 
 echo "== clean (scan + clean, no pauses) against rm -rf of an identical copy"
 t_clean_all=""
@@ -121,10 +123,10 @@ t_rm=$(printf '%s' "$t_rm_all" | median)
 echo "scan+clean ${t_clean}s  (clean part ${t_part}s)  rm -rf ${t_rm}s  clean/rm $(ratio "$t_clean" "$t_rm")  clean part/rm $(ratio "$t_part" "$t_rm")"
 
 echo "== scan of a chain of $chain_depth nested folders with 255-byte names"
-"$bench" chain "$work/chain" "$chain_depth" || echo "(chain mode not available)"
+"$bench" chain "$work/chain" "$chain_depth"
 
 echo "== finder memory for 1,000,000 listed paths"
 "$bench" memory 1000000
 
 echo "== file list window with 1,000,000 rows"
-"$bench" view 1000000 || echo "(view mode not available)"
+"$bench" view 1000000

@@ -1,6 +1,6 @@
 #include "cleaner/KeepPatterns.h"
 
-#include "cleaner/NameCase.h"
+#include "platform/NameCase.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "cleaner/Settings.h"
 
 #include "cleaner/KeepPatterns.h"
-#include "cleaner/UserFolders.h"
+#include "platform/UserFolders.h"
 
 #include <cerrno>
 #include <cstdint>

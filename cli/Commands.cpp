@@ -2,7 +2,6 @@
 
 #include "cleaner/Settings.h"
 #include "cleaner/TempCleaner.h"
-#include "cleaner/UserFolders.h"
 #include "cli/ExitStatus.h"
 #include "cli/Output.h"
 #include "cli/PathText.h"
@@ -10,6 +9,7 @@
 #include "cli/System.h"
 #include "platform/SystemServices.h"
 #include "platform/TempFolderRefusal.h"
+#include "platform/UserFolders.h"
 
 #include <csignal>
 #include <cstdio>

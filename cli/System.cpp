@@ -7,8 +7,8 @@
 #include <string_view>
 
 #ifdef _WIN32
-#include "platform/Win32TempRoot.h"
-#include "platform/Win32Text.h"
+#include "platform/win32/Win32TempRoot.h"
+#include "platform/win32/Win32Text.h"
 
 #include <fcntl.h>
 #include <io.h>

@@ -3,7 +3,7 @@
 // anything else.
 #pragma once
 
-#include "platform/OsServices.h"
+#include "platform/PathSeparator.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "platform/FolderTable.h"
 
-#include "platform/OsServices.h"
+#include "platform/PathSeparator.h"
 
 #include <atomic>
 #include <stdexcept>

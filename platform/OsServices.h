@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/FolderTable.h"
+#include "platform/PathSeparator.h"
 #include "platform/TempFolderRefusal.h"
 
 #include <chrono>
@@ -26,15 +27,17 @@ enum FileAttribute : std::uint32_t {
     faNormal = 128,    // nothing else applies (a symbolic link, for one)
 };
 
-// Separates folders and names in a path; a normalised folder path ends with it.
-#ifdef _WIN32
-inline constexpr char kPathSeparator = '\\';
-#else
-inline constexpr char kPathSeparator = '/';
-#endif
-
 // Mask value that lets every entry through.
 inline constexpr std::uint32_t kAllAttributes = 63;
+
+// The enumeration's filter, on every system: hidden, system, volume and
+// directory entries need their bit in `mask`; the other bits never keep an
+// entry out.
+constexpr bool maskLetsThrough(std::uint32_t attributes, std::uint32_t mask)
+{
+    constexpr std::uint32_t excluding = faHidden | faSystem | faVolumeId | faDirectory;
+    return (attributes & excluding & ~mask) == 0;
+}
 
 struct DirEntry {
     std::string_view name;  // the entry's own name, no path; valid during the callback only
@@ -126,10 +129,11 @@ public:
     // KeepReason::none when it went, or was a folder that was not empty.
     virtual KeepReason whyKept() const = 0;
 
-    // Gives the owner write permission back, so that a second delete of a
-    // read-only file succeeds, where the platform needs that; never to an
-    // entry that is kept. Where deleting needs no write permission on the
-    // file (POSIX), changes nothing.
+    // Before Clean's second try at a file its first deleteFile() left: true
+    // when a second try may be made (POSIX: the user's own entry, not a link,
+    // on the folder's mount). Changes nothing on either system: unlinking
+    // needs no write permission on a POSIX file, and the Windows delete takes
+    // read-only files as they are.
     virtual bool resetAttributes(std::string_view path) = 0;
 
     // Removes a folder below the temporary folder when it is empty; a file or

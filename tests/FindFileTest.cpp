@@ -1,9 +1,9 @@
 // The finder's walk, selection and counting, first on an in-memory tree where
 // the entry order and each folder's contents are chosen, then on real folders.
 #include "components/FindFile.h"
-#include "platform/PosixOsServices.h"
-#include "platform/DirHandle.h"
-#include "platform/UniqueFd.h"
+#include "platform/posix/DirHandle.h"
+#include "platform/posix/PosixOsServices.h"
+#include "platform/posix/UniqueFd.h"
 #include "tests/platform/TempFolderFixture.h"
 #include "tests/support/FakeOsServices.h"
 #include "tests/support/ScratchDir.h"
@@ -231,7 +231,6 @@ TEST(FindFile, SettingFilesCopiesTheList)
     finder.SetFiles(given);
     given.Add("three");
     EXPECT_EQ(finder.Files().toVector(), (Paths{"one", "two"}));
-    EXPECT_NE(&finder.Files(), &given);
 }
 
 TEST(FindFile, WideTreeWalksEveryFolderOnce)

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/Main.h"
-#include "platform/PosixOsServices.h"
+#include "platform/posix/PosixOsServices.h"
 #include "tests/QStringPrinter.h"
 #include "tests/support/ScratchDir.h"
 

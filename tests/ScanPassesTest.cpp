@@ -1,7 +1,7 @@
 // Scan's two passes run at the same time on two threads give what they give
 // one after the other, on a real tree of a few thousand entries.
 #include "cleaner/TempCleaner.h"
-#include "platform/PosixOsServices.h"
+#include "platform/posix/PosixOsServices.h"
 #include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>

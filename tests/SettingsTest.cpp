@@ -2,7 +2,7 @@
 // of inputs.
 #include "cleaner/KeepPatterns.h"
 #include "cleaner/Settings.h"
-#include "cleaner/UserFolders.h"
+#include "platform/UserFolders.h"
 #include "tests/platform/OtherUser.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/ScratchDir.h"

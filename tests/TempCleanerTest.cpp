@@ -1,6 +1,6 @@
 // Scan and Clean without a window, on real folders through the real services.
 #include "cleaner/TempCleaner.h"
-#include "platform/PosixOsServices.h"
+#include "platform/posix/PosixOsServices.h"
 #include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // stop events.
 #include "cli/System.h"
 
-#include "platform/Win32Text.h"
+#include "platform/win32/Win32Text.h"
 
 #include <windows.h>
 #include <shellapi.h>

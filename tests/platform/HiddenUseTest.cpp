@@ -1,7 +1,7 @@
 // Files in use that the picture of /proc does not show: held by processes
 // this user cannot look at, opened after the picture was taken, or any file
 // at all when /proc cannot be read.
-#include "platform/InUseFiles.h"
+#include "platform/posix/linux-use/InUseFiles.h"
 #include "tests/platform/ChildProcess.h"
 #include "tests/platform/OtherUser.h"
 #include "tests/platform/TempFolderFixture.h"

@@ -2,8 +2,8 @@
 // the services would just before changing it.
 #pragma once
 
-#include "platform/InUseFiles.h"
-#include "platform/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
+#include "platform/posix/linux-use/InUseFiles.h"
 
 #include <gtest/gtest.h>
 

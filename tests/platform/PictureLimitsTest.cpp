@@ -1,7 +1,7 @@
 // What the picture reads of each process stays bounded, and what it cannot
 // read whole is counted, never taken as read.
-#include "platform/InotifyWatches.h"
-#include "platform/ProcessTable.h"
+#include "platform/posix/linux-use/InotifyWatches.h"
+#include "platform/posix/linux-use/ProcessTable.h"
 #include "tests/platform/RunningProgram.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "tests/platform/PictureJudge.h"
 #include "tests/platform/TempFolderFixture.h"
 
-#include "platform/MountTable.h"
+#include "platform/posix/linux-use/MountTable.h"
 
 #include <fcntl.h>
 #include <sys/syscall.h>

@@ -1,6 +1,6 @@
 // Folders refused as the temporary folder, each with its reason: the
 // system's own trees among them, but not the temporary places they hold.
-#include "platform/PosixOsServices.h"
+#include "platform/posix/PosixOsServices.h"
 #include "tests/platform/OtherUser.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/ScratchDir.h"

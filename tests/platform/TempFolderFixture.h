@@ -2,7 +2,7 @@
 // scratch folder, and "outside" beside it stands for the rest of the machine.
 #pragma once
 
-#include "platform/PosixOsServices.h"
+#include "platform/posix/PosixOsServices.h"
 #include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>

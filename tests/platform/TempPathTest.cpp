@@ -1,6 +1,6 @@
 // Which folder the services take as the temporary folder, and that every
 // change stays below the folder they took at start.
-#include "platform/TempRoot.h"
+#include "platform/posix/TempRoot.h"
 #include "tests/platform/OtherUser.h"
 #include "tests/platform/TempFolderFixture.h"
 #include "tests/support/ScopedVariable.h"

@@ -33,9 +33,8 @@ public:
         if (it == folders.end())
             return;
         Open open(*this);
-        const std::uint32_t excluding = faHidden | faSystem | faVolumeId | faDirectory;
         for (const Entry &entry : it->second) {
-            if ((entry.attributes & excluding & ~mask) != 0)
+            if (!maskLetsThrough(entry.attributes, mask))
                 continue;
             sink(DirEntry{entry.name, entry.attributes, entry.size});
         }

@@ -22,6 +22,9 @@ int main(int argc, char *argv[])
         ::chmod(runtime.c_str(), 0700);
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
+    // No settings file of the machine's own reaches the windows.
+    const std::string noSettings = std::string(BELMARIN_SCRATCH_ROOT) + "/no-settings";
+    ::setenv("XDG_CONFIG_HOME", noSettings.c_str(), 1);
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();

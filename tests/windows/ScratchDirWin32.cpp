@@ -2,8 +2,8 @@
 // calls so that long paths and any name work.
 #include "tests/support/ScratchDir.h"
 
-#include "platform/Win32Handle.h"
-#include "platform/Win32Text.h"
+#include "platform/win32/Win32Handle.h"
+#include "platform/win32/Win32Text.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 // Which folder the services take as the temporary folder on Windows, and that
 // every change stays below the folder they took at start.
-#include "platform/Win32TempRoot.h"
+#include "platform/win32/Win32TempRoot.h"
 #include "tests/windows/Win32Fixtures.h"
 #include "tests/windows/Win32TempFolderFixture.h"
 

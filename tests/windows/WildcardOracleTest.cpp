@@ -3,7 +3,7 @@
 // and spaces. The system is the oracle, except where Wine is known to match
 // otherwise than Windows.
 #include "platform/Wildcard.h"
-#include "platform/Win32Handle.h"
+#include "platform/win32/Win32Handle.h"
 #include "tests/windows/Win32TempFolderFixture.h"
 
 #include <cstdio>

@@ -2,8 +2,8 @@
 // attributes set as Windows sets them, and a junction.
 #pragma once
 
-#include "platform/Win32Handle.h"
-#include "platform/Win32Text.h"
+#include "platform/win32/Win32Handle.h"
+#include "platform/win32/Win32Text.h"
 
 #include <windows.h>
 #include <winioctl.h>

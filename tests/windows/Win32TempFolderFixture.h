@@ -3,8 +3,8 @@
 // machine.
 #pragma once
 
-#include "platform/Win32OsServices.h"
-#include "platform/Win32Text.h"
+#include "platform/win32/Win32OsServices.h"
+#include "platform/win32/Win32Text.h"
 #include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,54 @@
+#include "app/Program.h"
+#include "platform/posix/RuntimeFolder.h"
+#include "platform/SystemServices.h"
+
+#include <BelmarinVersion.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: belmarin [--help | --version]\n"
+    "Opens a window that reports on and empties the temporary folder\n"
+    "($TMPDIR, else /tmp): Scan counts, View lists, Clean deletes.\n"
+    "\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and exit\n"
+    "\n"
+    "The same from a terminal or a timer: belmarin-cli (see belmarin-cli --help).\n";
+
+// Answers --help and --version on the terminal, before Qt looks for a
+// display; nullopt when the window is wanted.
+std::optional<int> answerOnTerminal(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help")
+            std::cout << kUsage;
+        else if (argument == "--version")
+            std::cout << belmarin::versionText("belmarin");
+        else
+            continue;
+        return std::cout.flush() ? EXIT_SUCCESS : EXIT_FAILURE;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    if (const auto status = answerOnTerminal(argc, argv))
+        return *status;
+    // Before the application object, which settles where Qt keeps its files.
+    belmarin::provideRuntimeFolder();
+    QApplication app(argc, argv);
+    const auto os = belmarin::makeSystemServices();
+    return belmarin::runProgram(*os, {}, belmarin::makeSystemServices);
+}

@@ -1,9 +1,0 @@
-#include "platform/SystemServices.h"
-
-#include "platform/PosixOsServices.h"
-
-namespace belmarin {
-
-std::unique_ptr<OsServices> makeSystemServices() { return std::make_unique<PosixOsServices>(); }
-
-}  // namespace belmarin

@@ -1,9 +1,0 @@
-#include "platform/SystemServices.h"
-
-#include "platform/Win32OsServices.h"
-
-namespace belmarin {
-
-std::unique_ptr<OsServices> makeSystemServices() { return std::make_unique<Win32OsServices>(); }
-
-}  // namespace belmarin

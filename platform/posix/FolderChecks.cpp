@@ -1,0 +1,192 @@
+#include "platform/posix/FolderChecks.h"
+
+#include "platform/posix/FileId.h"
+#include "platform/posix/SystemTrees.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <string_view>
+#include <vector>
+
+namespace belmarin {
+
+namespace {
+
+// Links followed on the way, as the kernel allows.
+constexpr int kMaxLinks = 40;
+
+bool ownedByUserOrRoot(const struct stat &status) { return status.st_uid == ::geteuid() || status.st_uid == 0; }
+
+FileId idOf(const struct stat &status) { return {status.st_dev, status.st_ino}; }
+
+// Prepends the names of `path` to `names`; "" and "." are dropped.
+void prependNames(std::string_view path, std::deque<std::string> &names)
+{
+    std::vector<std::string> parts;
+    while (!path.empty()) {
+        const std::size_t end = std::min(path.find('/'), path.size());
+        const std::string_view name = path.substr(0, end);
+        if (!name.empty() && name != ".")
+            parts.emplace_back(name);
+        path.remove_prefix(std::min(end + 1, path.size()));
+    }
+    names.insert(names.begin(), parts.begin(), parts.end());
+}
+
+UniqueFd openSystemRoot() { return UniqueFd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)); }
+
+// Resolves the absolute `path` one name at a time, following only links
+// owned by the user or by root.
+UniqueFd openThroughTrustedLinks(const std::string &path)
+{
+    UniqueFd current = openSystemRoot();
+    std::deque<std::string> names;
+    prependNames(path, names);
+    int links = 0;
+    while (current && !names.empty()) {
+        const std::string name = std::move(names.front());
+        names.pop_front();
+        UniqueFd next(::openat(current.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat status {};
+        if (!next || ::fstat(next.get(), &status) != 0)
+            return {};
+        if (!S_ISLNK(status.st_mode)) {
+            current = std::move(next);
+            continue;
+        }
+        if (++links > kMaxLinks || !ownedByUserOrRoot(status))
+            return {};
+        std::array<char, 4096> target{};
+        const ssize_t length = ::readlinkat(next.get(), "", target.data(), target.size());
+        if (length <= 0 || static_cast<std::size_t>(length) == target.size())
+            return {};
+        const std::string_view targetPath(target.data(), static_cast<std::size_t>(length));
+        prependNames(targetPath, names);
+        if (targetPath.front() == '/')
+            current = openSystemRoot();
+    }
+    return current;
+}
+
+// The type of the mount `folder` lies on as /proc/self/mountinfo names it;
+// empty when it cannot be told.
+std::string mountTypeOf(int folder)
+{
+    struct statx status {};
+    if (::statx(folder, "", AT_EMPTY_PATH, STATX_MNT_ID, &status) != 0 || !(status.stx_mask & STATX_MNT_ID))
+        return {};
+    const std::string id = std::to_string(status.stx_mnt_id) + ' ';
+    std::ifstream mounts("/proc/self/mountinfo");
+    for (std::string line; std::getline(mounts, line);) {
+        if (!line.starts_with(id))
+            continue;
+        const std::size_t separator = line.find(" - ");
+        if (separator == std::string::npos)
+            return {};
+        const std::size_t start = separator + 3;
+        return line.substr(start, line.find(' ', start) - start);
+    }
+    return {};
+}
+
+// The kernel's windows on itself and on the devices: deleting there unlinks
+// device nodes or changes the system.
+bool onPseudoFileSystem(int folder)
+{
+    constexpr std::array<unsigned long, 20> pseudo = {
+        PROC_SUPER_MAGIC,   SYSFS_MAGIC,        DEVPTS_SUPER_MAGIC, CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC,
+        DEBUGFS_MAGIC,      TRACEFS_MAGIC,      SECURITYFS_MAGIC,   EFIVARFS_MAGIC,     BPF_FS_MAGIC,
+        PSTOREFS_MAGIC,     SELINUX_MAGIC,      SMACK_MAGIC,        BINFMTFS_MAGIC,     NSFS_MAGIC,
+        AUTOFS_SUPER_MAGIC, USBDEVICE_SUPER_MAGIC, 0x62656570 /* configfs */, 0x65735543 /* fusectl */,
+        0x19800202 /* mqueue */,
+    };
+    struct statfs info {};
+    if (::fstatfs(folder, &info) != 0)
+        return true;
+    if (std::find(pseudo.begin(), pseudo.end(), static_cast<unsigned long>(info.f_type)) != pseudo.end())
+        return true;
+    // devtmpfs reports itself as tmpfs; only the mount table tells them apart.
+    return mountTypeOf(folder) == "devtmpfs";
+}
+
+// The user's home folders: $HOME and the account's.
+std::vector<std::string> homeFolders()
+{
+    std::vector<std::string> homes;
+    if (const char *home = std::getenv("HOME"); home && *home == '/')
+        homes.emplace_back(home);
+    std::array<char, 4096> buffer{};
+    struct passwd entry {};
+    struct passwd *found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+        *found->pw_dir == '/')
+        homes.emplace_back(found->pw_dir);
+    return homes;
+}
+
+// True when `folder` is `home` or one of the folders above it.
+bool holdsFolder(const FileId &folder, const std::string &home)
+{
+    UniqueFd current(::open(home.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat status {};
+    if (!current || ::fstat(current.get(), &status) != 0)
+        return false;
+    for (;;) {
+        if (idOf(status) == folder)
+            return true;
+        UniqueFd parent(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat parentStatus {};
+        if (!parent || ::fstat(parent.get(), &parentStatus) != 0 || idOf(parentStatus) == idOf(status))
+            return false;
+        current = std::move(parent);
+        status = parentStatus;
+    }
+}
+
+}  // namespace
+
+UniqueFd openUsableTempFolder(const std::string &configured, TempFolderRefusal &refusal)
+{
+    const auto refuse = [&refusal](TempFolderRefusal why) {
+        refusal = why;
+        return UniqueFd();
+    };
+    refusal = TempFolderRefusal::none;
+    // A relative path would follow the working folder around.
+    if (configured.empty() || configured.front() != '/')
+        return refuse(TempFolderRefusal::notAbsolute);
+    if (::faccessat(AT_FDCWD, configured.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0)
+        return refuse(TempFolderRefusal::inaccessible);
+    UniqueFd folder = openThroughTrustedLinks(configured);
+    struct stat status {};
+    struct stat systemRoot {};
+    if (!folder)
+        return refuse(TempFolderRefusal::untrustedOwner);
+    if (::fstat(folder.get(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return refuse(TempFolderRefusal::inaccessible);
+    if (!ownedByUserOrRoot(status))
+        return refuse(TempFolderRefusal::untrustedOwner);
+    // Emptying "/" would empty the machine, whatever name leads there.
+    if (::stat("/", &systemRoot) != 0 || idOf(status) == idOf(systemRoot))
+        return refuse(TempFolderRefusal::systemRoot);
+    if (onPseudoFileSystem(folder.get()))
+        return refuse(TempFolderRefusal::pseudoFileSystem);
+    const std::vector<std::string> homes = homeFolders();
+    if (std::any_of(homes.begin(), homes.end(), [&](const std::string &home) { return holdsFolder(idOf(status), home); }))
+        return refuse(TempFolderRefusal::homeFolder);
+    if (inSystemTree(folder.get()))
+        return refuse(TempFolderRefusal::systemTree);
+    return folder;
+}
+
+}  // namespace belmarin

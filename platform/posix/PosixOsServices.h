@@ -1,0 +1,54 @@
+// The services on Linux and other POSIX systems.
+#pragma once
+
+#include "platform/posix/linux-use/InUseFiles.h"
+#include "platform/OsServices.h"
+
+#include <chrono>
+#include <memory>
+
+namespace belmarin {
+
+// Changes only the running user's own entries on the temporary folder's own
+// mount, each judged just before against a picture of what is in use that is
+// at most about a second old, and only on evidence taken at the delete that
+// nobody uses it: a write lease for a regular file, a refused connection for
+// a socket; FIFOs always stay. Read-only files need no reset: unlinking asks
+// nothing of the file's own permissions.
+// Not final: tests derive from it to replace pause() and keep everything else real.
+class PosixOsServices : public OsServices {
+public:
+    // Reads TMPDIR once, here: the temporary folder is fixed for the object's
+    // life, and every change to the file system stays below it.
+    explicit PosixOsServices(PictureSources sources = {});
+    ~PosixOsServices() override;
+
+    PosixOsServices(const PosixOsServices &) = delete;
+    PosixOsServices &operator=(const PosixOsServices &) = delete;
+
+    void enumerate(std::string_view folder, std::string_view wildcard, std::uint32_t mask,
+                   const EntrySink &sink) override;
+    void enumerateSubfolders(std::string_view folder, const NameSink &sink) override;
+    void enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard, std::uint32_t mask,
+                         const EntrySink &sink) override;
+    void enumerateFolderSubfolders(const FolderTable &folders, FolderId folder, const NameSink &sink) override;
+    bool lastFolderUnreadable() const override;
+    bool prepareDeletes(const DeleteRules &rules = {}) override;
+    std::optional<std::uint64_t> deleteFile(std::string_view path) override;
+    KeepReason whyKept() const override;
+    bool resetAttributes(std::string_view path) override;
+    bool removeFolder(std::string_view path) override;
+    std::string tempPath() override;
+    TempFolderRefusal tempFolderRefusal() override;
+    void pause(std::chrono::milliseconds duration) override;
+
+protected:
+    // The time entries' ages are told against; tests move it.
+    virtual std::chrono::system_clock::time_point now() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace belmarin

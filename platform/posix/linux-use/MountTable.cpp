@@ -1,0 +1,127 @@
+#include "platform/posix/linux-use/MountTable.h"
+
+#include "platform/posix/linux-use/ProcFiles.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace belmarin {
+
+namespace {
+
+// The kernel writes a blank, tab, newline or backslash in a path as "\ooo".
+std::string unescape(std::string_view field)
+{
+    std::string path;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        unsigned int code = 0;
+        if (field[i] == '\\' && i + 4 <= field.size() &&
+            std::from_chars(field.data() + i + 1, field.data() + i + 4, code, 8).ptr == field.data() + i + 4) {
+            path.push_back(static_cast<char>(code));
+            i += 3;
+        } else {
+            path.push_back(field[i]);
+        }
+    }
+    return path;
+}
+
+// `path` below `folder`, without a leading separator: "" for the folder
+// itself, nothing when it lies elsewhere.
+std::optional<std::string_view> below(std::string_view folder, std::string_view path)
+{
+    if (folder == "/")
+        return path.starts_with('/') ? std::optional(path.substr(1)) : std::nullopt;
+    if (!path.starts_with(folder))
+        return std::nullopt;
+    const std::string_view rest = path.substr(folder.size());
+    if (rest.empty())
+        return rest;
+    if (rest.front() != '/')
+        return std::nullopt;
+    return rest.substr(1);
+}
+
+std::string joined(std::string_view folder, std::string_view relative)
+{
+    std::string path(folder);
+    if (relative.empty())
+        return path;
+    if (path.empty() || path.back() != '/')
+        path.push_back('/');
+    path += relative;
+    return path;
+}
+
+void appendIfBelow(const FolderInFileSystem &tempFolder, dev_t device, std::string_view path,
+                   std::vector<std::string> &relatives)
+{
+    if (device != tempFolder.device)
+        return;
+    const auto relative = below(tempFolder.path, path);
+    if (relative && !relative->empty())
+        relatives.emplace_back(*relative);
+}
+
+}  // namespace
+
+std::optional<MountLine> parseMountLine(std::string_view line)
+{
+    const auto id = numberOf<unsigned long>(nextField(line));
+    const auto parentId = numberOf<unsigned long>(nextField(line));
+    const auto device = deviceOf(nextField(line), 10);
+    const std::string_view root = nextField(line);
+    const std::string_view mountPoint = nextField(line);
+    if (!id || !parentId || !device || !root.starts_with('/') || !mountPoint.starts_with('/'))
+        return std::nullopt;
+    return MountLine{*id, *parentId, *device, unescape(root), unescape(mountPoint)};
+}
+
+std::vector<MountLine> parseMountTable(std::string_view text)
+{
+    std::vector<MountLine> table;
+    forEachLine(text, [&](std::string_view line) {
+        if (auto mount = parseMountLine(line))
+            table.push_back(std::move(*mount));
+    });
+    return table;
+}
+
+std::optional<FolderInFileSystem> locateInMountTable(const std::vector<MountLine> &table, std::string_view resolvedPath)
+{
+    // The longest mount point on the way wins, and of mounts on the same
+    // point the last one, which hides the others.
+    const MountLine *holder = nullptr;
+    std::string_view rest;
+    for (const MountLine &mount : table) {
+        const auto relative = below(mount.mountPoint, resolvedPath);
+        if (relative && (!holder || mount.mountPoint.size() >= holder->mountPoint.size())) {
+            holder = &mount;
+            rest = *relative;
+        }
+    }
+    if (!holder)
+        return std::nullopt;
+    return FolderInFileSystem{holder->device, joined(holder->root, rest)};
+}
+
+void appendMountedEntries(const std::vector<MountLine> &table, const FolderInFileSystem &tempFolder,
+                          std::vector<std::string> &relatives)
+{
+    std::unordered_map<unsigned long, const MountLine *> byId;
+    for (const MountLine &mount : table)
+        byId.emplace(mount.id, &mount);
+    for (const MountLine &mount : table) {
+        // What is mounted: a bind mount's source folder or file.
+        appendIfBelow(tempFolder, mount.device, mount.root, relatives);
+        // Where: the folder the mount covers, in its parent's file system.
+        const auto parent = byId.find(mount.parentId);
+        if (parent == byId.end() || parent->second == &mount)
+            continue;
+        const MountLine &under = *parent->second;
+        if (const auto inParent = below(under.mountPoint, mount.mountPoint))
+            appendIfBelow(tempFolder, under.device, joined(under.root, *inParent), relatives);
+    }
+}
+
+}  // namespace belmarin

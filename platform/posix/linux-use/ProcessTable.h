@@ -1,0 +1,51 @@
+// What the running processes hold, as /proc shows it: open descriptors (of
+// every thread with a descriptor table of its own), mappings, working and
+// root folders, the files their environment names, and the namespaces they
+// live in.
+#pragma once
+
+#include "platform/posix/FileId.h"
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace belmarin {
+
+struct ProcessTable {
+    // Open files and folders, mapped files, working and root folders, and the
+    // files XAUTHORITY, ICEAUTHORITY or KRB5CCNAME name.
+    std::vector<FileId> files;
+    // On overlayfs maps may report a layer's device rather than the one stat
+    // gives: there mapped files are also known by inode and by path.
+    std::vector<ino_t> mappedInodes;
+    // Absolute paths, as each process sees them, of the files its environment
+    // names, and on overlayfs of mapped files.
+    std::vector<std::string> paths;
+    // What inotify descriptors watch.
+    std::vector<FileId> watched;
+    // One process in each network namespace other than this process's own.
+    std::vector<pid_t> otherNetworkNamespaces;
+    // One process in each mount namespace, this process's own included.
+    std::vector<pid_t> mountNamespaces;
+    std::size_t processes = 0;
+    // Processes whose descriptors could not be looked at (by anyone but
+    // root), or whose environment was too large to read whole.
+    std::size_t unreadable = 0;
+};
+
+// What is read of environments: real ones are a few KiB, but a process may
+// carry megabytes, and the picture is taken every second of a clean.
+struct EnvironmentLimits {
+    std::size_t perProcess = 256 * 1024;
+    std::size_t perPicture = 16 * 1024 * 1024;
+};
+
+// Reads every process this one may look at. False when /proc cannot be read
+// or is not the process file system: then nothing about it is known.
+// Without privileges only this user's processes show their files; the others
+// are counted as unreadable.
+bool readProcessTable(ProcessTable &table, bool overlay, const EnvironmentLimits &limits = {});
+
+}  // namespace belmarin

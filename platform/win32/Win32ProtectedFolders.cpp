@@ -1,0 +1,92 @@
+#include "platform/win32/Win32ProtectedFolders.h"
+
+#include "platform/win32/Win32Handle.h"
+#include "platform/win32/Win32Text.h"
+
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace belmarin {
+
+namespace {
+
+struct CoTaskMemFreer {
+    void operator()(wchar_t *text) const { ::CoTaskMemFree(text); }
+};
+
+std::wstring knownFolder(const KNOWNFOLDERID &id)
+{
+    PWSTR raw = nullptr;
+    const HRESULT result = ::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &raw);
+    const std::unique_ptr<wchar_t, CoTaskMemFreer> path(raw);
+    return SUCCEEDED(result) && path ? std::wstring(path.get()) : std::wstring();
+}
+
+std::wstring environmentFolder(const wchar_t *name)
+{
+    std::wstring value(32768, L'\0');
+    const DWORD length = ::GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+    value.resize(length < value.size() ? length : 0);
+    return value;
+}
+
+std::vector<std::wstring> protectedFolders()
+{
+    std::vector<std::wstring> folders;
+    for (const KNOWNFOLDERID *id : {&FOLDERID_Windows, &FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86,
+                                    &FOLDERID_ProgramData, &FOLDERID_Profile})
+        folders.push_back(knownFolder(*id));
+    std::wstring windows(MAX_PATH + 1, L'\0');
+    windows.resize(::GetSystemWindowsDirectoryW(windows.data(), static_cast<UINT>(windows.size())));
+    folders.push_back(windows);
+    // The profile as the environment names it, which a user may have changed.
+    for (const wchar_t *name : {L"USERPROFILE", L"SystemRoot", L"ProgramFiles", L"ProgramData"})
+        folders.push_back(environmentFolder(name));
+    return folders;
+}
+
+bool identityAt(const std::wstring &path, FolderIdentity &identity)
+{
+    const UniqueHandle folder(::CreateFileW(withLongPathPrefix(path).c_str(), FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!folder || !::GetFileInformationByHandle(folder.get(), &info))
+        return false;
+    identity = identityOf(info);
+    return true;
+}
+
+}  // namespace
+
+FolderIdentity identityOf(const BY_HANDLE_FILE_INFORMATION &info)
+{
+    return {info.dwVolumeSerialNumber, (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+bool isOrHoldsProtectedFolder(const FolderIdentity &folder)
+{
+    for (std::wstring path : protectedFolders()) {
+        if (path.size() < 3 || path[1] != L':')
+            continue;
+        // The folder itself, then each folder above it up to the drive.
+        for (;;) {
+            while (path.size() > 3 && path.back() == L'\\')
+                path.pop_back();
+            FolderIdentity identity;
+            if (identityAt(path, identity) && identity == folder)
+                return true;
+            const std::size_t separator = path.rfind(L'\\');
+            if (path.size() <= 3 || separator == std::wstring::npos)
+                break;
+            path.resize(separator < 3 ? 3 : separator);
+        }
+    }
+    return false;
+}
+
+}  // namespace belmarin

@@ -1,0 +1,257 @@
+#include "platform/win32/Win32TempRoot.h"
+
+#include "platform/FolderPrefix.h"
+#include "platform/OsServices.h"
+#include "platform/win32/Win32Open.h"
+#include "platform/win32/Win32Owner.h"
+#include "platform/win32/Win32ProtectedFolders.h"
+#include "platform/win32/Win32Text.h"
+
+#include <algorithm>
+
+namespace belmarin {
+
+namespace {
+
+using GetTempPath2Function = DWORD(WINAPI *)(DWORD, LPWSTR);
+
+// GetTempPath2W came with Windows 11 and later updates of Windows 10; older
+// systems only have GetTempPathW.
+GetTempPath2Function findGetTempPath2()
+{
+    const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+    if (!kernel)
+        return nullptr;
+    return reinterpret_cast<GetTempPath2Function>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(kernel, "GetTempPath2W")));
+}
+
+std::wstring &givenTempFolder()
+{
+    static std::wstring folder;
+    return folder;
+}
+
+constexpr ACCESS_MASK kHoldAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
+constexpr DWORD kHoldShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// A held folder must be a folder and no reparse point.
+UniqueHandle plainFolder(UniqueHandle folder, BY_HANDLE_FILE_INFORMATION &info)
+{
+    if (!folder || !::GetFileInformationByHandle(folder.get(), &info))
+        return {};
+    const DWORD attributes = info.dwFileAttributes;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return {};
+    return folder;
+}
+
+// Opens a folder to hold it: never through a reparse point, and without
+// sharing delete access, so that nobody renames or removes it meanwhile.
+UniqueHandle openFolderToHold(const std::wstring &path, BY_HANDLE_FILE_INFORMATION &info)
+{
+    return plainFolder(UniqueHandle(::CreateFileW(path.c_str(), kHoldAccess, kHoldShare, nullptr, OPEN_EXISTING,
+                                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                                  nullptr)),
+                       info);
+}
+
+// The same for the folder `name` inside the held folder `parent`.
+UniqueHandle openSubfolderToHold(HANDLE parent, std::wstring_view name, BY_HANDLE_FILE_INFORMATION &info)
+{
+    return plainFolder(openInFolder(parent, name, kHoldAccess, kHoldShare, FILE_DIRECTORY_FILE).handle, info);
+}
+
+// True when the folder at `path`, and every reparse point on the way there,
+// belongs to this user, SYSTEM or Administrators: a junction or a folder
+// planted by another account could lead a clean anywhere.
+bool trustedOnTheWay(const std::wstring &path)
+{
+    const Win32Account account;
+    const auto open = [](const std::wstring &part, DWORD flags) {
+        return UniqueHandle(::CreateFileW(withLongPathPrefix(part).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
+    };
+    for (std::size_t end = path.find(L'\\', 3); end != std::wstring::npos; end = path.find(L'\\', end + 1)) {
+        const std::wstring part = path.substr(0, end);
+        const UniqueHandle link = open(part, FILE_FLAG_OPEN_REPARSE_POINT);
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!link || !::GetFileInformationByHandle(link.get(), &info))
+            return false;
+        if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && !account.ownsOrTrusts(link.get()))
+            return false;
+    }
+    std::wstring whole = path;
+    while (whole.size() > 3 && whole.back() == L'\\')
+        whole.pop_back();
+    const UniqueHandle link = open(whole, FILE_FLAG_OPEN_REPARSE_POINT);
+    const UniqueHandle folder = open(whole, 0);
+    return link && folder && account.ownsOrTrusts(link.get()) && account.ownsOrTrusts(folder.get());
+}
+
+// The names of `relative`, separated by backslashes, or nothing when one of
+// them could lead elsewhere than a plain entry: empty, ".", "..", a "/" that
+// the system would take as a separator, or a ":" naming a stream.
+std::optional<std::vector<std::string_view>> splitNames(std::string_view relative)
+{
+    while (!relative.empty() && relative.back() == kPathSeparator)
+        relative.remove_suffix(1);
+    std::vector<std::string_view> names;
+    while (!relative.empty()) {
+        const std::size_t end = relative.find(kPathSeparator);
+        const std::string_view name = relative.substr(0, end);
+        if (name.empty() || name == "." || name == ".." || name.find_first_of("/:") != std::string_view::npos)
+            return std::nullopt;
+        names.push_back(name);
+        relative.remove_prefix(end == std::string_view::npos ? relative.size() : end + 1);
+    }
+    return names;
+}
+
+bool sameIgnoringCase(std::wstring_view a, std::wstring_view b)
+{
+    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+// True when `folder` (an absolute path without the long-path prefix) is the
+// root of its drive or volume.
+bool isVolumeRoot(std::wstring folder)
+{
+    while (folder.size() > 1 && folder.back() == L'\\')
+        folder.pop_back();
+    std::wstring volume(folder.size() + 2, L'\0');
+    if (!::GetVolumePathNameW(folder.c_str(), volume.data(), static_cast<DWORD>(volume.size())))
+        return true;  // not knowing is no ground to take it
+    volume.resize(volume.find(L'\0'));
+    while (volume.size() > 1 && volume.back() == L'\\')
+        volume.pop_back();
+    return sameIgnoringCase(folder, volume);
+}
+
+// The folder's path with every link resolved, without the long-path prefix.
+std::wstring finalPathOf(HANDLE folder)
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(folder, path.data(), static_cast<DWORD>(path.size()),
+                                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0)
+            return {};
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(length + 1);
+    }
+    if (path.starts_with(L"\\\\?\\UNC\\"))
+        return L"\\\\" + path.substr(8);
+    if (path.starts_with(L"\\\\?\\"))
+        return path.substr(4);
+    return path;
+}
+
+}  // namespace
+
+void setGivenTempFolder(std::wstring folder)
+{
+    // "D:/x" is how many users type "D:\x"; the checks and the paths below
+    // it need the one separator.
+    std::replace(folder.begin(), folder.end(), L'/', L'\\');
+    givenTempFolder() = std::move(folder);
+}
+
+std::wstring systemTempFolder()
+{
+    if (!givenTempFolder().empty())
+        return givenTempFolder();
+    static const GetTempPath2Function getTempPath2 = findGetTempPath2();
+    // Either call writes at most MAX_PATH + 1 characters and the terminator.
+    std::wstring buffer(MAX_PATH + 2, L'\0');
+    const DWORD capacity = static_cast<DWORD>(buffer.size());
+    const DWORD length = getTempPath2 ? getTempPath2(capacity, buffer.data()) : ::GetTempPathW(capacity, buffer.data());
+    if (length == 0 || length >= capacity)
+        return {};
+    buffer.resize(length);
+    return buffer;
+}
+
+Win32TempRoot::Win32TempRoot(const std::wstring &configured)
+{
+    // A relative path would follow the working folder around.
+    const bool absolute = (configured.size() >= 3 && configured[1] == L':' && configured[2] == L'\\') ||
+                          configured.starts_with(L"\\\\");
+    if (!absolute)
+        return;
+    UniqueHandle folder(::CreateFileW(withLongPathPrefix(configured).c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!folder || !::GetFileInformationByHandle(folder.get(), &info) ||
+        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return;
+    // Emptying a drive's root would empty the drive, whatever name leads there.
+    const std::wstring finalPath = finalPathOf(folder.get());
+    if (finalPath.empty() || isVolumeRoot(finalPath) || isVolumeRoot(configured))
+        return;
+    // GetTempPathW falls back to the Windows folder, and a wrong TMP can name
+    // the profile or any folder above it.
+    if (isOrHoldsProtectedFolder(identityOf(info)) || !trustedOnTheWay(configured))
+        return;
+    path_ = toUtf8(configured);
+    prefix_ = folderPrefix(path_);
+    finalPath_ = withLongPathPrefix(finalPath);
+    while (finalPath_.back() == L'\\')
+        finalPath_.pop_back();
+    const FolderIdentity identity = identityOf(info);
+    volume_ = identity.volume;
+    fileIndex_ = identity.fileIndex;
+}
+
+std::optional<std::string_view> Win32TempRoot::relativePart(std::string_view path) const
+{
+    if (path_.empty())
+        return std::nullopt;
+    return partBelow(prefix_, path);
+}
+
+std::optional<Win32TempRoot::Entry> Win32TempRoot::reach(std::string_view path, bool holdLast) const
+{
+    const auto relative = relativePart(path);
+    if (!relative)
+        return std::nullopt;
+    const auto names = splitNames(*relative);
+    if (!names || (!holdLast && names->empty()))
+        return std::nullopt;
+
+    Entry entry;
+    BY_HANDLE_FILE_INFORMATION info{};
+    UniqueHandle folder = openFolderToHold(finalPath_, info);
+    // Someone may have moved the folder away and put another in its place.
+    if (!folder || identityOf(info) != FolderIdentity{volume_, fileIndex_})
+        return std::nullopt;
+    entry.held.push_back(std::move(folder));
+    const std::size_t folders = holdLast ? names->size() : names->size() - 1;
+    for (std::size_t i = 0; i < names->size(); ++i) {
+        const std::wstring name = toWide((*names)[i]);
+        if (i < folders) {
+            folder = openSubfolderToHold(entry.held.back().get(), name, info);
+            if (!folder)
+                return std::nullopt;
+            entry.held.push_back(std::move(folder));
+        } else {
+            entry.name = name;
+        }
+    }
+    return entry;
+}
+
+std::optional<Win32TempRoot::Entry> Win32TempRoot::locate(std::string_view path) const { return reach(path, false); }
+
+std::optional<Win32TempRoot::Entry> Win32TempRoot::holdFolder(std::string_view path) const
+{
+    return reach(path, true);
+}
+
+}  // namespace belmarin
