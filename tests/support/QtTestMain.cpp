@@ -17,7 +17,9 @@ int main(int argc, char *argv[])
     if (!std::getenv("XDG_RUNTIME_DIR")) {
         const std::string root = BELMARIN_SCRATCH_ROOT;
         const std::string runtime = root + "/runtime";
-        ::mkdir(root.c_str(), 0700);
+        // The scratch root stays open to all: the tests that act as another
+        // user work in folders below it, whichever program made it first.
+        ::mkdir(root.c_str(), 0755);
         ::mkdir(runtime.c_str(), 0700);
         ::chmod(runtime.c_str(), 0700);
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
