@@ -203,6 +203,8 @@ struct PosixOsServices::Impl {
     std::optional<Listing> lastListing;
     // The latest read() found its folder but was refused it.
     bool lastUnreadable = false;
+    // When a picture was last taken again for an entry newer than it.
+    std::optional<std::chrono::steady_clock::time_point> lastRetake;
 
     InUseFiles takePicture()
     {
@@ -428,11 +430,23 @@ KeepReason PosixOsServices::Impl::judge(const TempRoot::Entry &entry, std::strin
         return KeepReason::mountPoint;
     if (!ownedByUser(found.status))
         return KeepReason::notOwned;
-    const InUseFiles &picture = freshPicture();
-    if (!picture.complete())
-        return KeepReason::unknownUse;
     const EntryFacts facts{entry.parent, entry.name, root.relativePath(path), found.status};
-    return S_ISDIR(found.status.st_mode) ? picture.judgeFolder(facts) : picture.judgeFile(facts);
+    const auto judgeBy = [&](const InUseFiles &picture) {
+        if (!picture.complete())
+            return KeepReason::unknownUse;
+        return S_ISDIR(found.status.st_mode) ? picture.judgeFolder(facts) : picture.judgeFile(facts);
+    };
+    const KeepReason reason = judgeBy(freshPicture());
+    // An entry made since the picture began may share its inode number with a
+    // file the picture saw held and that is gone now: a new picture tells.
+    // At most once a picture lifetime, so that a program making and holding
+    // file after file cannot make a clean take picture after picture.
+    if (reason != KeepReason::inUse || !found.born || !inUse->mayPredate(*found.born) ||
+        (lastRetake && std::chrono::steady_clock::now() - *lastRetake < kPictureLifetime))
+        return reason;
+    lastRetake = std::chrono::steady_clock::now();
+    inUse = takePicture();
+    return judgeBy(*inUse);
 }
 
 bool PosixOsServices::prepareDeletes(const DeleteRules &rules)
@@ -442,6 +456,7 @@ bool PosixOsServices::prepareDeletes(const DeleteRules &rules)
     d->systemRules.reset();
     d->folderChangedBefore.clear();
     d->notedParent = {-1, 0};
+    d->lastRetake.reset();
     d->inUse = d->takePicture();
     d->root.forgetFolder();
     return d->inUse->complete();

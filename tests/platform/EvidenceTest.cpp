@@ -340,5 +340,57 @@ TEST(BtrfsSubvolume, AListeningSocketIsKept)
     EXPECT_EQ(status, 0);
 }
 
+// ext4 gives a deleted file's inode number to the next file made. A picture
+// that saw another program hold the old file must not keep the new one.
+TEST(InodeUsedAgain, AFileMadeAfterThePictureIsNotTheFileItSaw)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting an ext4 image needs root";
+    ScratchDir scratch;
+    const std::string image = scratch / "ext4.img";
+    const std::string mountPoint = scratch.makeDir("mnt");
+    const std::string folder = mountPoint + "/tmp";
+    constexpr int cannotMount = 77;
+    constexpr int numberNotUsedAgain = 78;
+    const auto writeFile = [](const std::string &path, const char *text) {
+        std::ofstream out(path);
+        return static_cast<bool>(out << text << std::flush);
+    };
+    const int status = exitStatusInChild([&] {
+        const std::string make = "truncate -s 32M '" + image + "' && mkfs.ext4 -q -I 256 '" + image +
+                                 "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + mountPoint + "'";
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            std::system(make.c_str()) != 0 || ::mkdir(folder.c_str(), 0700) != 0)
+            return cannotMount;
+        ScopedTmpdir tmpdir(folder);
+        const std::string held = folder + "/held.bin";
+        const std::string made = folder + "/made-later.bin";
+        if (!writeFile(held, "old"))
+            return 1;
+        HeldByChild holder([&] { return ::open(held.c_str(), O_RDONLY | O_CLOEXEC) >= 0; });
+        if (!holder.ready())
+            return 2;
+        PosixOsServices services;
+        services.prepareDeletes();
+        int wrong = services.deleteFile(held) || services.whyKept() != KeepReason::inUse ? 4 : 0;
+        struct stat heldStatus {};
+        struct stat madeStatus {};
+        holder.release();
+        if (::stat(held.c_str(), &heldStatus) != 0 || ::unlink(held.c_str()) != 0 || !writeFile(made, "new!") ||
+            ::stat(made.c_str(), &madeStatus) != 0)
+            return 3;
+        if (madeStatus.st_ino != heldStatus.st_ino)
+            return numberNotUsedAgain;
+        wrong |= services.deleteFile(made) == std::optional<std::uint64_t>(4) ? 0 : 8;
+        ::umount2(mountPoint.c_str(), MNT_DETACH);
+        return wrong;
+    });
+    if (status == cannotMount)
+        GTEST_SKIP() << "no ext4 file system can be made and mounted here";
+    if (status == numberNotUsedAgain)
+        GTEST_SKIP() << "the file system gave the new file a new inode number";
+    EXPECT_EQ(status, 0);
+}
+
 }  // namespace
 }  // namespace belmarin::test

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <ctime>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -136,6 +137,9 @@ InUseFiles InUseFiles::takePicture(std::string_view tempFolder, std::shared_ptr<
                                    const EnvironmentLimits &limits)
 {
     InUseFiles picture;
+    struct timespec begun {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &begun);
+    picture.begunOnWallClock_ = BirthTime(begun.tv_sec, static_cast<std::uint32_t>(begun.tv_nsec));
     picture.tmpfiles_ = std::move(rules);
     picture.fill(tempFolder, limits);
     picture.takenAt_ = std::chrono::steady_clock::now();

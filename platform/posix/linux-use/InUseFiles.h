@@ -11,10 +11,12 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace belmarin {
@@ -39,6 +41,9 @@ struct EntryFacts {
     std::string_view relative;  // its path below the temporary folder, no leading separator
     const struct stat &status;  // looked up just now, not following a link
 };
+
+// When an entry was made (seconds, nanoseconds), as a file system tells it.
+using BirthTime = std::pair<std::int64_t, std::uint32_t>;
 
 class InUseFiles {
 public:
@@ -80,6 +85,11 @@ public:
     std::size_t processesSeen() const { return processesSeen_; }
     std::size_t unreadableProcesses() const { return unreadableProcesses_; }
 
+    // Whether an entry made at `born` may be newer than this picture. Then what
+    // the picture saw under the entry's inode number may have been another
+    // file, since deleted, whose number the file system gave out again.
+    bool mayPredate(const BirthTime &born) const { return born >= begunOnWallClock_; }
+
     // Held open, mapped, locked or bound, whatever its name.
     bool contains(const struct stat &status) const;
 
@@ -102,6 +112,9 @@ private:
     std::size_t processesSeen_ = 0;
     std::size_t unreadableProcesses_ = 0;
     std::chrono::steady_clock::time_point takenAt_;
+    // File systems stamp births with this coarse clock, or finer: never
+    // earlier than it read when the picture began.
+    BirthTime begunOnWallClock_;
 };
 
 }  // namespace belmarin
