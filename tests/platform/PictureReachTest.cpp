@@ -279,12 +279,15 @@ TEST(MountTable, NamesWhatAMountUsesBelowTheFolder)
                               "21 20 8:2 /export /data rw - ext4 /dev/sda2 rw\n"
                               "22 20 0:50 / /srv/tmp/cache\\040dir rw - tmpfs tmpfs rw\n"
                               "23 20 8:1 /srv/tmp/service/tmp /tmp rw - ext4 /dev/sda1 rw\n"
-                              "24 21 0:51 / /data/tmp-mount rw - tmpfs tmpfs rw\n"
+                              "24 21 0:51 / /data/tmp-mount rw shared:7 master:2 - devtmpfs udev rw\n"
                               "25 22 0:52 / /srv/tmp/cache\\040dir/inner rw - tmpfs tmpfs rw\n"
                               "not a mount line\n";
     const auto mounts = parseMountTable(table);
     ASSERT_EQ(mounts.size(), 6U);
     EXPECT_EQ(mounts[2].mountPoint, "/srv/tmp/cache dir");
+    // The type follows the optional fields, however many there are.
+    EXPECT_EQ(mounts[2].type, "tmpfs");
+    EXPECT_EQ(mounts[4].type, "devtmpfs");
     const auto tempFolder = locateInMountTable(mounts, "/srv/tmp");
     ASSERT_TRUE(tempFolder);
     EXPECT_EQ(tempFolder->device, makedev(8, 1));
