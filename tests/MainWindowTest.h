@@ -63,7 +63,7 @@ public:
     // Folders of this name are refused to the finder; none when empty.
     std::string refusedName;
 
-    std::optional<std::uint64_t> deleteFile(std::string_view path) override
+    Removal deleteFile(std::string_view path) override
     {
         std::this_thread::sleep_for(slowness.load());
         return PosixOsServices::deleteFile(path);

@@ -191,7 +191,6 @@ struct PosixOsServices::Impl {
     // The parent folder noted last, so that it is looked up once for all its entries.
     std::pair<int, std::uint64_t> notedParent{-1, 0};
     DeleteRules rules;
-    KeepReason kept = KeepReason::none;  // why the latest change left its entry
     FolderReader reader;
     // The folder last asked for by its path, as a table of one.
     FolderTable byPath;
@@ -225,10 +224,10 @@ struct PosixOsServices::Impl {
 
     // What shows that nobody uses the entry about to be deleted, taken at the
     // delete itself: a lease for a regular file (held in `lease` until the
-    // unlink), a refused connection for a socket. Sets `kept` when there is
-    // none; `gone` when the name no longer leads to the entry.
-    void findEvidence(const TempRoot::Entry &entry, const struct stat &status, std::optional<FileLease> &lease,
-                      bool &gone);
+    // unlink), a refused connection for a socket. Without it the entry stays
+    // with its reason, or with none when the name no longer leads to it.
+    std::optional<Removal> findEvidence(const TempRoot::Entry &entry, const struct stat &status,
+                                        std::optional<FileLease> &lease);
 
     // Without a sight of every process, an entry nothing else vouches for
     // goes only when it has not changed for the minimum age.
@@ -462,47 +461,41 @@ bool PosixOsServices::prepareDeletes(const DeleteRules &rules)
     return d->inUse->complete();
 }
 
-KeepReason PosixOsServices::whyKept() const { return d->kept; }
-
-std::optional<std::uint64_t> PosixOsServices::deleteFile(std::string_view path)
+Removal PosixOsServices::deleteFile(std::string_view path)
 {
     d->lastListing.reset();
-    d->kept = KeepReason::none;
     const auto entry = d->root.locate(path);
     const auto found = entry ? lookUp(entry->parent, entry->name.c_str()) : std::nullopt;
     if (!found)
-        return std::nullopt;
+        return Removal::leftAlone();
     const struct stat &status = found->status;
-    if (S_ISDIR(status.st_mode) && d->root.onFolderMount(*found)) {
-        d->kept = KeepReason::refused;
-        return std::nullopt;
-    }
-    d->kept = d->judge(*entry, path, *found);
-    if (d->kept == KeepReason::none && youngerThan(lastUse(status), d->rules.minimumAge, d->secondsNow()))
-        d->kept = KeepReason::tooYoung;
-    if (d->kept != KeepReason::none)
-        return std::nullopt;
+    if (S_ISDIR(status.st_mode) && d->root.onFolderMount(*found))
+        return Removal::keptFor(KeepReason::refused);
+    KeepReason kept = d->judge(*entry, path, *found);
+    if (kept == KeepReason::none && youngerThan(lastUse(status), d->rules.minimumAge, d->secondsNow()))
+        kept = KeepReason::tooYoung;
+    if (kept != KeepReason::none)
+        return Removal::keptFor(kept);
     std::optional<FileLease> lease;
-    bool gone = false;
-    d->findEvidence(*entry, status, lease, gone);
-    if (gone || d->kept != KeepReason::none)
-        return std::nullopt;
+    if (std::optional<Removal> withoutEvidence = d->findEvidence(*entry, status, lease))
+        return *withoutEvidence;
     if (d->rules.dryRun)
-        return bytesFreed(status);
+        return Removal::went(bytesFreed(status));
     // The lease, if any, is held until after the unlink. Someone who may write
     // this folder could still put another entry under the name meanwhile; in
     // a sticky folder only under a name of their own, which is theirs to lose.
     d->noteParentBeforeChange(*entry);
-    if (::unlinkat(entry->parent, entry->name.c_str(), 0) != 0) {
-        d->kept = errno == ENOENT ? KeepReason::none : KeepReason::refused;
-        return std::nullopt;
-    }
-    return bytesFreed(status);
+    if (::unlinkat(entry->parent, entry->name.c_str(), 0) != 0)
+        return errno == ENOENT ? Removal::leftAlone() : Removal::keptFor(KeepReason::refused);
+    return Removal::went(bytesFreed(status));
 }
 
-void PosixOsServices::Impl::findEvidence(const TempRoot::Entry &entry, const struct stat &status,
-                                         std::optional<FileLease> &lease, bool &gone)
+std::optional<Removal> PosixOsServices::Impl::findEvidence(const TempRoot::Entry &entry, const struct stat &status,
+                                                           std::optional<FileLease> &lease)
 {
+    const auto unless = [](KeepReason reason) {
+        return reason == KeepReason::none ? std::nullopt : std::optional(Removal::keptFor(reason));
+    };
     switch (status.st_mode & S_IFMT) {
     case S_IFREG:
         // The kernel sees holders the picture cannot (another user's
@@ -511,92 +504,75 @@ void PosixOsServices::Impl::findEvidence(const TempRoot::Entry &entry, const str
         lease.emplace(entry.parent, entry.name.c_str(), status);
         switch (lease->state()) {
         case FileLease::State::held:
-            return;
+            return std::nullopt;
         case FileLease::State::inUse:
-            kept = KeepReason::inUse;
-            return;
+            return Removal::keptFor(KeepReason::inUse);
         case FileLease::State::gone:
-            gone = true;
-            return;
+            return Removal::leftAlone();
         case FileLease::State::unavailable:
-            kept = unlessUnchanged(lastChange(status));
-            return;
+            return unless(unlessUnchanged(lastChange(status)));
         }
-        return;
+        return Removal::keptFor(KeepReason::refused);
     case S_IFSOCK: {
         // Only a refused connection shows that no server, in any namespace,
         // is behind the file; asked now, a server that took the name over
         // since the picture is seen too.
         const SocketAnswer answer = probeSocket(entry.parent, entry.name);
-        if (answer != SocketAnswer::nobodyListens) {
-            kept = answer == SocketAnswer::listening ? KeepReason::inUse : KeepReason::unprobed;
-            return;
-        }
+        if (answer != SocketAnswer::nobodyListens)
+            return Removal::keptFor(answer == SocketAnswer::listening ? KeepReason::inUse : KeepReason::unprobed);
         const auto now = lookUp(entry.parent, entry.name.c_str());
-        gone = !now || now->status.st_dev != status.st_dev || now->status.st_ino != status.st_ino;
-        return;
+        if (!now || now->status.st_dev != status.st_dev || now->status.st_ino != status.st_ino)
+            return Removal::leftAlone();
+        return std::nullopt;
     }
     case S_IFIFO:
         // A reader or writer blocked in open() holds no descriptor yet, and
         // opening the FIFO to find out would wake it.
-        kept = KeepReason::fifo;
-        return;
+        return Removal::keptFor(KeepReason::fifo);
     default:
-        kept = unlessUnchanged(lastChange(status));
-        return;
+        return unless(unlessUnchanged(lastChange(status)));
     }
 }
 
-bool PosixOsServices::resetAttributes(std::string_view path)
-{
-    // Nothing to change: unlinking needs no write permission on the file
-    // itself, so deleteFile() takes a read-only file as it is, and an entry
-    // it keeps keeps its mode. True when the entry is one of the user's own,
-    // on the folder's mount, that deleteFile() may judge.
-    d->lastListing.reset();
-    const auto entry = d->root.locate(path);
-    const auto found = entry ? lookUp(entry->parent, entry->name.c_str()) : std::nullopt;
-    return found && !S_ISLNK(found->status.st_mode) && d->root.onFolderMount(*found) && d->ownedByUser(found->status);
-}
-
-bool PosixOsServices::removeFolder(std::string_view path)
+Removal PosixOsServices::removeFolder(std::string_view path)
 {
     d->lastListing.reset();
-    d->kept = KeepReason::none;
     const auto entry = d->root.locate(path);
     const auto found = entry ? lookUp(entry->parent, entry->name.c_str()) : std::nullopt;
     // A file, a link or nothing at all is left as it is.
     if (!found || !S_ISDIR(found->status.st_mode))
-        return false;
-    d->kept = d->judge(*entry, path, *found);
+        return Removal::leftAlone();
+    KeepReason kept = d->judge(*entry, path, *found);
     // Listing a folder, Scan's included, updates its access time: only its
     // changes tell its age. One made a moment ago is about to be used.
     const std::int64_t changed = d->folderChange(*found);
-    if (d->kept == KeepReason::none && youngerThan(changed, d->rules.minimumAge, d->secondsNow()))
-        d->kept = KeepReason::tooYoung;
+    if (kept == KeepReason::none && youngerThan(changed, d->rules.minimumAge, d->secondsNow()))
+        kept = KeepReason::tooYoung;
     // No lease can be had on a folder: one watched or used as a working
     // folder by a process out of sight is seen by nothing.
-    if (d->kept == KeepReason::none)
-        d->kept = d->unlessUnchanged(changed);
+    if (kept == KeepReason::none)
+        kept = d->unlessUnchanged(changed);
     // A folder that still holds entries stays anyway: only the reasons
     // that concern it alone are given.
-    if ((d->kept == KeepReason::tooYoung || d->kept == KeepReason::hiddenUse) && !isEmptyFolder(*entry))
-        d->kept = KeepReason::none;
-    if (d->kept != KeepReason::none || d->rules.dryRun)
-        return false;
+    if ((kept == KeepReason::tooYoung || kept == KeepReason::hiddenUse) && !isEmptyFolder(*entry))
+        kept = KeepReason::none;
+    if (kept != KeepReason::none)
+        return Removal::keptFor(kept);
+    if (d->rules.dryRun)
+        return Removal::leftAlone();
     d->noteParentBeforeChange(*entry);
     // Removes only an empty folder, and never through a link.
     if (::unlinkat(entry->parent, entry->name.c_str(), AT_REMOVEDIR) == 0) {
         // It may be the folder kept for the next change.
         d->root.forgetFolder();
         d->folderChangedBefore.erase(FileId{found->status.st_dev, found->status.st_ino});
-        return true;
+        return Removal::went(0);
     }
     if (errno == EBUSY)
-        d->kept = KeepReason::mountPoint;
-    else if (errno != ENOENT && errno != ENOTEMPTY && errno != EEXIST)
-        d->kept = KeepReason::refused;
-    return false;
+        return Removal::keptFor(KeepReason::mountPoint);
+    if (errno != ENOENT && errno != ENOTEMPTY && errno != EEXIST)
+        return Removal::keptFor(KeepReason::refused);
+    return Removal::leftAlone();
 }
 
 std::string PosixOsServices::tempPath() { return d->root.path(); }

@@ -83,13 +83,12 @@ TEST_F(Evidence, ASocketGoesOnlyWhenNobodyListens)
         HeldByChild server([&] { return c.serve(root, c.name); });
         ASSERT_TRUE(server.ready()) << c.name;
         os.prepareDeletes();
-        EXPECT_FALSE(os.deleteFile(path)) << c.name;
-        EXPECT_EQ(os.whyKept(), KeepReason::inUse) << c.name;
+        EXPECT_EQ(os.deleteFile(path), Removal::keptFor(KeepReason::inUse)) << c.name;
         EXPECT_TRUE(exists(path)) << c.name;
 
         server.release();
         os.prepareDeletes();
-        EXPECT_EQ(os.deleteFile(path), 0U) << c.name;
+        EXPECT_EQ(os.deleteFile(path).freed, 0U) << c.name;
         EXPECT_FALSE(exists(path)) << c.name;
     }
 }
@@ -103,8 +102,7 @@ TEST_F(Evidence, ASocketTakenOverAfterThePictureIsKept)
     os.prepareDeletes();
     HeldByChild server([&] { return ::unlink(path.c_str()) == 0 && serve(root, "daemon.sock", SOCK_STREAM); });
     ASSERT_TRUE(server.ready());
-    EXPECT_FALSE(os.deleteFile(path));
-    EXPECT_EQ(os.whyKept(), KeepReason::inUse);
+    EXPECT_EQ(os.deleteFile(path), Removal::keptFor(KeepReason::inUse));
     EXPECT_TRUE(exists(path));
 }
 
@@ -126,8 +124,7 @@ TEST_F(Evidence, FifosStay)
     later.prepareDeletes({.minimumAge = std::chrono::hours(24 * 7)});
     for (PosixOsServices *services : {&os, static_cast<PosixOsServices *>(&later)}) {
         for (const std::string &path : {idle, awaited}) {
-            EXPECT_FALSE(services->deleteFile(path)) << path;
-            EXPECT_EQ(services->whyKept(), KeepReason::fifo) << path;
+            EXPECT_EQ(services->deleteFile(path), Removal::keptFor(KeepReason::fifo)) << path;
         }
     }
     ::kill(reader, SIGKILL);
@@ -149,11 +146,9 @@ TEST_F(Evidence, AWatchedFolderStaysUntilTheWatchEnds)
     });
     ASSERT_TRUE(watcher.ready());
     os.prepareDeletes();
-    EXPECT_FALSE(os.deleteFile(file));
-    EXPECT_EQ(os.whyKept(), KeepReason::inUse);
+    EXPECT_EQ(os.deleteFile(file), Removal::keptFor(KeepReason::inUse));
     ASSERT_EQ(::unlink(file.c_str()), 0);
-    EXPECT_FALSE(os.removeFolder(spool));
-    EXPECT_EQ(os.whyKept(), KeepReason::inUse);
+    EXPECT_EQ(os.removeFolder(spool), Removal::keptFor(KeepReason::inUse));
     EXPECT_TRUE(exists(spool));
 
     watcher.release();
@@ -187,14 +182,14 @@ TEST_F(Evidence, TheMinimumAgeCountsEveryChange)
     os.prepareDeletes(week);
     for (const auto &c : cases) {
         const std::string path = in(c.name);
-        EXPECT_FALSE(c.folder ? os.removeFolder(path) : os.deleteFile(path).has_value()) << c.name;
-        EXPECT_EQ(os.whyKept(), KeepReason::tooYoung) << c.name;
+        EXPECT_EQ(c.folder ? os.removeFolder(path) : os.deleteFile(path), Removal::keptFor(KeepReason::tooYoung))
+            << c.name;
     }
     ServicesAt weekAndADayLater(24h * 8);
     weekAndADayLater.prepareDeletes(week);
     for (const auto &c : cases) {
         const std::string path = in(c.name);
-        EXPECT_TRUE(c.folder ? weekAndADayLater.removeFolder(path) : weekAndADayLater.deleteFile(path).has_value())
+        EXPECT_TRUE(c.folder ? weekAndADayLater.removeFolder(path) : weekAndADayLater.deleteFile(path))
             << c.name;
         EXPECT_FALSE(exists(path)) << c.name;
     }
@@ -229,12 +224,12 @@ TEST_F(Evidence, OutOfSightProcessesKeepWhatNoLeaseVouchesFor)
         int wrong = 0;
         PosixOsServices now;
         now.prepareDeletes();
-        wrong |= now.removeFolder(work) || now.whyKept() != KeepReason::hiddenUse ? 1 : 0;
-        wrong |= now.removeFolder(idle) || now.whyKept() != KeepReason::hiddenUse ? 2 : 0;
-        wrong |= now.deleteFile(fifo) || now.whyKept() != KeepReason::fifo ? 4 : 0;
-        wrong |= now.deleteFile(log) || now.whyKept() != KeepReason::inUse ? 8 : 0;
+        wrong |= now.removeFolder(work) != Removal::keptFor(KeepReason::hiddenUse) ? 1 : 0;
+        wrong |= now.removeFolder(idle) != Removal::keptFor(KeepReason::hiddenUse) ? 2 : 0;
+        wrong |= now.deleteFile(fifo) != Removal::keptFor(KeepReason::fifo) ? 4 : 0;
+        wrong |= now.deleteFile(log) != Removal::keptFor(KeepReason::inUse) ? 8 : 0;
         // Leased through a write-only descriptor: the owner may not read it.
-        wrong |= now.deleteFile(freeLog) != 7U ? 16 : 0;
+        wrong |= now.deleteFile(freeLog).freed != 7U ? 16 : 0;
         ServicesAt later(24h * 8);
         later.prepareDeletes({.minimumAge = std::chrono::hours(24 * 7)});
         wrong |= later.removeFolder(idle) ? 0 : 32;
@@ -286,15 +281,16 @@ TEST_F(Evidence, ADryRunTouchesNoAccessTimeAndPromisesWhatTheCleanDoes)
     const DeleteRules dryRun{.minimumAge = std::chrono::hours(48), .dryRun = true};
     ServicesAt dry(24h * 3);
     dry.prepareDeletes(dryRun);
-    const std::vector<std::optional<std::uint64_t>> promised{dry.deleteFile(pidFile), dry.deleteFile(data)};
+    const std::vector<std::optional<std::uint64_t>> promised{dry.deleteFile(pidFile).freed,
+                                                             dry.deleteFile(data).freed};
     EXPECT_FALSE(dry.removeFolder(spool));
     for (std::size_t i = 0; i < entries.size(); ++i)
         EXPECT_EQ(accessed(entries[i]), before[i]) << entries[i];
 
     ServicesAt real(24h * 3);
     real.prepareDeletes({.minimumAge = std::chrono::hours(48)});
-    EXPECT_EQ(promised[0], real.deleteFile(pidFile));
-    EXPECT_EQ(promised[1], real.deleteFile(data));
+    EXPECT_EQ(promised[0], real.deleteFile(pidFile).freed);
+    EXPECT_EQ(promised[1], real.deleteFile(data).freed);
     struct stat pidStatus {};
     EXPECT_EQ(promised[1], 3U);
     EXPECT_TRUE(promised[0].has_value());
@@ -329,8 +325,8 @@ TEST(BtrfsSubvolume, AListeningSocketIsKept)
             return 2;
         PosixOsServices services;
         services.prepareDeletes();
-        int wrong = services.deleteFile(folder + "/live.sock") || services.whyKept() != KeepReason::inUse ? 4 : 0;
-        wrong |= services.deleteFile(folder + "/stale.sock") == 0U ? 0 : 8;
+        int wrong = services.deleteFile(folder + "/live.sock") != Removal::keptFor(KeepReason::inUse) ? 4 : 0;
+        wrong |= services.deleteFile(folder + "/stale.sock").freed == 0U ? 0 : 8;
         server.release();
         ::umount2(mountPoint.c_str(), MNT_DETACH);
         return wrong;
@@ -372,7 +368,7 @@ TEST(InodeUsedAgain, AFileMadeAfterThePictureIsNotTheFileItSaw)
             return 2;
         PosixOsServices services;
         services.prepareDeletes();
-        int wrong = services.deleteFile(held) || services.whyKept() != KeepReason::inUse ? 4 : 0;
+        int wrong = services.deleteFile(held) != Removal::keptFor(KeepReason::inUse) ? 4 : 0;
         struct stat heldStatus {};
         struct stat madeStatus {};
         holder.release();
@@ -381,7 +377,7 @@ TEST(InodeUsedAgain, AFileMadeAfterThePictureIsNotTheFileItSaw)
             return 3;
         if (madeStatus.st_ino != heldStatus.st_ino)
             return numberNotUsedAgain;
-        wrong |= services.deleteFile(made) == std::optional<std::uint64_t>(4) ? 0 : 8;
+        wrong |= services.deleteFile(made).freed == std::optional<std::uint64_t>(4) ? 0 : 8;
         ::umount2(mountPoint.c_str(), MNT_DETACH);
         return wrong;
     });

@@ -51,9 +51,9 @@ TEST_F(HiddenUse, FilesHeldWhereTheUserCannotLookStay)
         if (!services.prepareDeletes())
             return 1;
         for (const std::string &held : {byAgent, byOther})
-            if (services.deleteFile(held) || services.whyKept() != KeepReason::inUse)
+            if (services.deleteFile(held) != Removal::keptFor(KeepReason::inUse))
                 return 2;
-        return services.deleteFile(free) == 3U ? 0 : 3;
+        return services.deleteFile(free).freed == 3U ? 0 : 3;
     });
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(exists(byAgent));
@@ -78,8 +78,7 @@ TEST_F(HiddenUse, APictureMoreThanASecondOldIsTakenAgain)
     });
     ASSERT_TRUE(server.ready());
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    EXPECT_FALSE(os.deleteFile(socketPath));
-    EXPECT_EQ(os.whyKept(), KeepReason::inUse);
+    EXPECT_EQ(os.deleteFile(socketPath), Removal::keptFor(KeepReason::inUse));
     EXPECT_TRUE(exists(socketPath));
 }
 
@@ -99,8 +98,8 @@ TEST_F(HiddenUse, NothingGoesWhenNoPictureCanBeTaken)
             return pictureStillComplete;
         PosixOsServices services;
         int failures = services.prepareDeletes();
-        failures += services.deleteFile(file).has_value() || services.whyKept() != KeepReason::unknownUse;
-        failures += services.removeFolder(folder) || services.whyKept() != KeepReason::unknownUse;
+        failures += services.deleteFile(file) != Removal::keptFor(KeepReason::unknownUse);
+        failures += services.removeFolder(folder) != Removal::keptFor(KeepReason::unknownUse);
         return failures;
     });
     if (status == cannotMask)

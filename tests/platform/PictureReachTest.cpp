@@ -51,7 +51,7 @@ protected:
     bool keptInUse(const std::string &path)
     {
         os.prepareDeletes();
-        const bool kept = !os.deleteFile(path) && os.whyKept() == KeepReason::inUse;
+        const bool kept = os.deleteFile(path) == Removal::keptFor(KeepReason::inUse);
         EXPECT_EQ(kept, exists(path)) << path;
         return kept;
     }
@@ -219,7 +219,7 @@ TEST_F(PictureReach, NothingIsDeletedWhenProcIsMasked)
         PosixOsServices services;
         if (services.prepareDeletes())
             return 2;
-        if (services.deleteFile(path) || services.whyKept() != KeepReason::unknownUse)
+        if (services.deleteFile(path) != Removal::keptFor(KeepReason::unknownUse))
             return 3;
         return 0;
     });
@@ -259,7 +259,7 @@ TEST_F(PictureReach, OverlayFilesInUseAreKept)
         services.prepareDeletes();
         int failures = 0;
         for (const char *name : {"library.so", "server.sock"}) {
-            if (services.deleteFile(merged + "/" + name) || services.whyKept() != KeepReason::inUse)
+            if (services.deleteFile(merged + "/" + name) != Removal::keptFor(KeepReason::inUse))
                 failures |= name[0] == 'l' ? 1 : 2;
         }
         if (!services.deleteFile(merged + "/unused.txt"))

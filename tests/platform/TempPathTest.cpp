@@ -191,7 +191,7 @@ TEST_F(Containment, NothingOutsideTheFolderIsChanged)
     // or by a name that merely starts like the temporary folder's.
     for (const std::string &folder : {outside, in("../outside"), in("link"), sibling}) {
         EXPECT_FALSE(os.deleteFile(folder + "/far.txt")) << folder;
-        EXPECT_FALSE(os.resetAttributes(folder + "/far-locked.txt")) << folder;
+        EXPECT_FALSE(os.deleteFile(folder + "/far-locked.txt")) << folder;
         EXPECT_FALSE(os.removeFolder(folder + "/far-empty")) << folder;
     }
     for (const std::string &folder : {outside, sibling}) {
@@ -222,7 +222,7 @@ TEST_F(Containment, FolderStaysTheOneTakenAtStart)
     ASSERT_EQ(::symlink(outside.c_str(), root.c_str()), 0);
     EXPECT_FALSE(os.deleteFile(in("far.txt")));
     EXPECT_TRUE(exists(far));
-    EXPECT_EQ(os.deleteFile(in("mine.txt")), 3U);
+    EXPECT_EQ(os.deleteFile(in("mine.txt")).freed, 3U);
     EXPECT_FALSE(exists(scratch / "moved/mine.txt"));
 }
 
@@ -234,7 +234,7 @@ TEST_F(Containment, AFolderMovedOutBetweenDeletesIsLeftBehind)
     for (const std::string folder : {"a", "x/y"}) {
         scratch.makeFile("tmp/" + folder + "/first", 1);
         scratch.makeFile("tmp/" + folder + "/second", 2);
-        EXPECT_EQ(os.deleteFile(in(folder + "/first")), 1U) << folder;
+        EXPECT_EQ(os.deleteFile(in(folder + "/first")).freed, 1U) << folder;
         const std::string top = folder.substr(0, folder.find('/'));
         ASSERT_EQ(::rename(in(top).c_str(), (outside + "/" + top).c_str()), 0);
         EXPECT_FALSE(os.deleteFile(in(folder + "/second"))) << folder;

@@ -49,8 +49,7 @@ TEST_F(Delete, DeletesWhatIsNotAFolderAndTellsItsBytes)
     for (const auto &c : cases) {
         const std::string path = in(c.name);
         c.make(c.name);
-        EXPECT_EQ(os.deleteFile(path), c.result) << c.name;
-        EXPECT_EQ(os.whyKept(), c.kept) << c.name;
+        EXPECT_EQ(os.deleteFile(path), (Removal{c.result, c.kept})) << c.name;
         EXPECT_EQ(exists(path), !c.result && c.name != std::string("missing")) << c.name;
     }
 }
@@ -71,11 +70,7 @@ TEST_F(Delete, KeptFileKeepsItsAttributes)
     } cases[] = {{held, std::chrono::seconds(0), KeepReason::inUse}, {young, std::chrono::hours(1), KeepReason::tooYoung}};
     for (const auto &[path, minimumAge, reason] : cases) {
         ASSERT_TRUE(os.prepareDeletes({minimumAge, false}));
-        // As Clean does: a delete, the reset it may ask for, and a second delete.
-        EXPECT_FALSE(os.deleteFile(path)) << path;
-        EXPECT_FALSE(os.resetAttributes(path)) << path;
-        EXPECT_FALSE(os.deleteFile(path)) << path;
-        EXPECT_EQ(os.whyKept(), reason) << path;
+        EXPECT_EQ(os.deleteFile(path), Removal::keptFor(reason)) << path;
         EXPECT_EQ(attributesOf(path) & marked, marked) << path;
     }
 }
@@ -96,12 +91,11 @@ TEST_F(Delete, FileHeldOpenIsInUseUntilItIsClosed)
         UniqueHandle holder = holdOpen(path, c.share);
         ASSERT_TRUE(holder);
         os.prepareDeletes();
-        EXPECT_FALSE(os.deleteFile(path)) << c.share;
-        EXPECT_EQ(os.whyKept(), KeepReason::inUse) << c.share;
+        EXPECT_EQ(os.deleteFile(path), Removal::keptFor(KeepReason::inUse)) << c.share;
         EXPECT_TRUE(exists(path)) << c.share;
 
         holder.reset();
-        EXPECT_EQ(os.deleteFile(path), 16U) << c.share;
+        EXPECT_EQ(os.deleteFile(path).freed, 16U) << c.share;
         EXPECT_FALSE(exists(path)) << c.share;
     }
 }
@@ -116,11 +110,10 @@ TEST_F(Delete, DryRunChecksEverythingAndChangesNothing)
     const UniqueHandle holder = holdOpen(held);
 
     ASSERT_TRUE(os.prepareDeletes({std::chrono::seconds(0), true}));
-    EXPECT_EQ(os.deleteFile(plain), 5U);
+    EXPECT_EQ(os.deleteFile(plain).freed, 5U);
     // A real clean deletes it as it is.
-    EXPECT_EQ(os.deleteFile(locked), 6U);
-    EXPECT_FALSE(os.deleteFile(held));
-    EXPECT_EQ(os.whyKept(), KeepReason::inUse);
+    EXPECT_EQ(os.deleteFile(locked).freed, 6U);
+    EXPECT_EQ(os.deleteFile(held), Removal::keptFor(KeepReason::inUse));
     EXPECT_FALSE(os.removeFolder(empty));
 
     for (const std::string &path : {plain, locked, held, empty})
@@ -171,8 +164,8 @@ TEST_F(Delete, AgeIsTheNewestOfWriteChangeAndCreation)
         // Wine gives the Linux change time, which no program can set back.
         if (!c.tooYoung && underWine())
             continue;
-        EXPECT_EQ(os.deleteFile(path), c.tooYoung ? std::nullopt : std::optional<std::uint64_t>(2)) << c.name;
-        EXPECT_EQ(os.whyKept(), c.tooYoung ? KeepReason::tooYoung : KeepReason::none) << c.name;
+        EXPECT_EQ(os.deleteFile(path), c.tooYoung ? Removal::keptFor(KeepReason::tooYoung) : Removal::went(2))
+            << c.name;
         EXPECT_EQ(exists(path), c.tooYoung) << c.name;
     }
 
@@ -180,8 +173,7 @@ TEST_F(Delete, AgeIsTheNewestOfWriteChangeAndCreation)
     const std::string old = scratch.makeFile("tmp/oldest", 1);
     ASSERT_TRUE(setTimes(old, true, true, true, true));
     ASSERT_TRUE(os.prepareDeletes({std::chrono::seconds(INT64_MAX / 2), false}));
-    EXPECT_FALSE(os.deleteFile(old));
-    EXPECT_EQ(os.whyKept(), KeepReason::tooYoung);
+    EXPECT_EQ(os.deleteFile(old), Removal::keptFor(KeepReason::tooYoung));
 }
 
 TEST_F(Delete, BytesAreFreedWithTheLastLink)
@@ -191,8 +183,8 @@ TEST_F(Delete, BytesAreFreedWithTheLastLink)
     scratch.makeDir("tmp/sub");
     ASSERT_TRUE(::CreateHardLinkW(withLongPathPrefix(toWide(second)).c_str(), withLongPathPrefix(toWide(first)).c_str(),
                                   nullptr));
-    EXPECT_EQ(os.deleteFile(first), 0U);
-    EXPECT_EQ(os.deleteFile(second), 1000U);
+    EXPECT_EQ(os.deleteFile(first).freed, 0U);
+    EXPECT_EQ(os.deleteFile(second).freed, 1000U);
     EXPECT_FALSE(exists(first) || exists(second));
 }
 
@@ -213,8 +205,7 @@ TEST_F(Delete, RemovesAFolderOnlyWhenItIsEmpty)
     for (const auto &c : cases) {
         const std::string path = in(c.name);
         c.make(c.name);
-        EXPECT_EQ(os.removeFolder(path), c.removed) << c.name;
-        EXPECT_EQ(os.whyKept(), KeepReason::none) << c.name;
+        EXPECT_EQ(os.removeFolder(path), c.removed ? Removal::went(0) : Removal::leftAlone()) << c.name;
         EXPECT_EQ(exists(path), !c.removed && c.name != std::string("missing")) << c.name;
     }
     EXPECT_TRUE(exists(in("full/inside")));
@@ -226,8 +217,7 @@ TEST_F(Delete, FolderHeldOpenIsInUseUntilItIsClosed)
     // As a program whose working folder it is holds it.
     UniqueHandle holder = holdOpen(path, FILE_SHARE_READ | FILE_SHARE_WRITE);
     ASSERT_TRUE(holder);
-    EXPECT_FALSE(os.removeFolder(path));
-    EXPECT_EQ(os.whyKept(), KeepReason::inUse);
+    EXPECT_EQ(os.removeFolder(path), Removal::keptFor(KeepReason::inUse));
     EXPECT_TRUE(exists(path));
     holder.reset();
     EXPECT_TRUE(os.removeFolder(path));
@@ -244,8 +234,8 @@ TEST_F(Delete, PathsPastMaxPathWork)
     ASSERT_GT(file.size(), static_cast<std::size_t>(MAX_PATH));
     ASSERT_TRUE(setAttributes(locked, FILE_ATTRIBUTE_READONLY));
 
-    EXPECT_EQ(os.deleteFile(file), 6U);
-    EXPECT_EQ(os.deleteFile(locked), 3U);
+    EXPECT_EQ(os.deleteFile(file).freed, 6U);
+    EXPECT_EQ(os.deleteFile(locked).freed, 3U);
     std::string folder = file.substr(0, file.rfind('\\'));
     while (folder != root) {
         EXPECT_TRUE(os.removeFolder(folder)) << folder;
