@@ -217,7 +217,7 @@ struct PosixOsServices::Impl {
     // comes a whole lifetime later.
     const InUseFiles &freshPicture()
     {
-        if (!inUse || std::chrono::steady_clock::now() - inUse->takenAt() > kPictureLifetime)
+        if (!inUse || services.monotonicNow() - inUse->takenAt() > kPictureLifetime)
             inUse = takePicture();
         return *inUse;
     }
@@ -441,9 +441,9 @@ KeepReason PosixOsServices::Impl::judge(const TempRoot::Entry &entry, std::strin
     // At most once a picture lifetime, so that a program making and holding
     // file after file cannot make a clean take picture after picture.
     if (reason != KeepReason::inUse || !found.born || !inUse->mayPredate(*found.born) ||
-        (lastRetake && std::chrono::steady_clock::now() - *lastRetake < kPictureLifetime))
+        (lastRetake && services.monotonicNow() - *lastRetake < kPictureLifetime))
         return reason;
-    lastRetake = std::chrono::steady_clock::now();
+    lastRetake = services.monotonicNow();
     inUse = takePicture();
     return judgeBy(*inUse);
 }
@@ -580,6 +580,8 @@ std::string PosixOsServices::tempPath() { return d->root.path(); }
 TempFolderRefusal PosixOsServices::tempFolderRefusal() { return d->root.refusal(); }
 
 std::chrono::system_clock::time_point PosixOsServices::now() const { return std::chrono::system_clock::now(); }
+
+std::chrono::steady_clock::time_point PosixOsServices::monotonicNow() const { return std::chrono::steady_clock::now(); }
 
 void PosixOsServices::pause(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
 

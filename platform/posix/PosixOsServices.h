@@ -43,6 +43,8 @@ public:
 protected:
     // The time entries' ages are told against; tests move it.
     virtual std::chrono::system_clock::time_point now() const;
+    // The time a picture's age is told against; tests move it.
+    virtual std::chrono::steady_clock::time_point monotonicNow() const;
 
 private:
     struct Impl;
