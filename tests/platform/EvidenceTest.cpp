@@ -2,6 +2,7 @@
 // a refused connection for a socket, a lease for a file, and for anything
 // else a full sight of the processes or an age past the minimum. FIFOs, and
 // folders an inotify watch or an unseen process may use, stay.
+#include "platform/posix/linux-use/FileLease.h"
 #include "tests/platform/ChildProcess.h"
 #include "tests/platform/OtherUser.h"
 #include "tests/platform/RunningProgram.h"
@@ -15,6 +16,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -385,6 +388,65 @@ TEST(InodeUsedAgain, AFileMadeAfterThePictureIsNotTheFileItSaw)
         GTEST_SKIP() << "no ext4 file system can be made and mounted here";
     if (status == numberNotUsedAgain)
         GTEST_SKIP() << "the file system gave the new file a new inode number";
+    EXPECT_EQ(status, 0);
+}
+
+// True while the kernel breaks a lease on the file numbered `inode`: it has
+// signalled the lease's holder by then.
+bool leaseBreaking(ino_t inode)
+{
+    std::ifstream locks("/proc/locks");
+    const std::string number = ":" + std::to_string(inode) + " ";
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("BREAKING") != std::string::npos && line.find(number) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Another program that opens a file while the clean holds its lease breaks
+// the lease, and the kernel signals the clean: the signal must not end it,
+// and the other program gets the file once the lease is let go.
+TEST_F(Evidence, ABrokenLeaseEndsNeitherTheCleanNorTheOpen)
+{
+    const std::string path = scratch.makeFile("tmp/leased", 5);
+    const int status = exitStatusInChild([&] {
+        const UniqueFd folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat fileStatus {};
+        if (!folder || ::stat(path.c_str(), &fileStatus) != 0)
+            return 1;
+        // The other program starts before the lease is taken, so that it
+        // shares no descriptor with it, and opens the file when told.
+        int ends[2];
+        if (::pipe(ends) != 0)
+            return 1;
+        UniqueFd readEnd(ends[0]);
+        UniqueFd writeEnd(ends[1]);
+        const pid_t opener = ::fork();
+        if (opener == 0) {
+            char byte = 0;
+            writeEnd.reset();
+            ::_exit(::read(readEnd.get(), &byte, 1) == 1 && ::open(path.c_str(), O_RDONLY) >= 0 ? 0 : 1);
+        }
+        readEnd.reset();
+        std::optional<FileLease> lease(std::in_place, folder.get(), "leased", fileStatus);
+        const bool held = lease->state() == FileLease::State::held;
+        if (::write(writeEnd.get(), "g", 1) != 1)
+            return 1;
+        writeEnd.reset();
+        // Polled, not timed: the open waits for the lease however long this takes.
+        bool breaking = false;
+        for (int tries = 0; tries < 4000 && !breaking; ++tries) {
+            breaking = leaseBreaking(fileStatus.st_ino);
+            if (!breaking)
+                std::this_thread::sleep_for(5ms);
+        }
+        lease.reset();
+        int openerStatus = 0;
+        if (::waitpid(opener, &openerStatus, 0) != opener || !WIFEXITED(openerStatus) ||
+            WEXITSTATUS(openerStatus) != 0)
+            return 3;
+        return !held ? 2 : breaking ? 0 : 4;
+    });
     EXPECT_EQ(status, 0);
 }
 
