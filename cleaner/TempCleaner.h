@@ -105,9 +105,12 @@ public:
     // stop them. Null watches nothing.
     void setMonitor(WorkMonitor *monitor);
 
+private:
+    // The finder is the cleaner's own: front ends ask for filesFound(). The
+    // cleaner's tests look at its settings and hook its events.
+    friend struct TempCleanerInternals;
     TFindFile FindFile1;
 
-private:
     // Sets `finder` up for the first pass, which lists files and folders.
     void prepareListEverything(TFindFile &finder) const;
     void listEverything();
