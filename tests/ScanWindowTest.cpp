@@ -128,7 +128,8 @@ TEST_F(MainWindowTest, ScanShowsWaitingThenPausesBeforeTheResults)
         checkedAtPause = true;
         EXPECT_EQ(text("LabelTotalDir"), "1");
         EXPECT_EQ(text("LabelTotalFile"), "1");
-        EXPECT_EQ(text("LabelAction"), "扫描中，请等待...");
+        // With the count after it when the scan outlasted a tick.
+        EXPECT_TRUE(text("LabelAction").startsWith("扫描中，请等待...")) << text("LabelAction").toStdString();
         EXPECT_FALSE(reportShown());
     };
 
