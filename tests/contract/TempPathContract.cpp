@@ -65,13 +65,13 @@ TEST_F(TempPathContract, TheFolderItselfIsNeverRemoved)
 
 TEST_F(TempPathContract, FolderStaysTheOneTakenAtStart)
 {
-    const std::string far = scratch.makeFile("outside/far.txt", 1);
+    const std::string farFile = scratch.makeFile("outside/far.txt", 1);
     {
         ScopedTmpdir elsewhere(outside);
         EXPECT_EQ(os.tempPath(), asTaken(root));
-        EXPECT_FALSE(os.deleteFile(far));
+        EXPECT_FALSE(os.deleteFile(farFile));
     }
-    EXPECT_TRUE(exists(far));
+    EXPECT_TRUE(exists(farFile));
 
     // Someone moves the folder away and makes another under its name.
     scratch.makeFile("tmp/mine.txt", 3);
