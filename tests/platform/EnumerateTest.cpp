@@ -61,6 +61,15 @@ TEST_F(Enumerate, MaskLetsLinksThroughAndKeepsSocketsOut)
         EXPECT_EQ(namesOf(list(root, "*.*", c.mask)), c.expected) << "mask " << c.mask;
 }
 
+// A link to a folder is no subfolder, and a read-only folder is one.
+TEST_F(Enumerate, SubfoldersLeaveLinksOut)
+{
+    makeOwnKinds();
+    const auto [entries, subfolders] = folderEntriesAndSubfolders(os, root + "/");
+    EXPECT_EQ(subfolders, entries);
+    EXPECT_EQ(Names(subfolders.begin(), subfolders.end()), (Names{".", "..", ".secret"}));
+}
+
 // Links are followed outside the temporary folder, never below it.
 TEST_F(Enumerate, FolderElsewhereIsReadThroughALink)
 {
