@@ -1,6 +1,6 @@
-// Deleting files and removing folders, on real entries below a private
-// temporary folder: what goes, what stays and why, and that nothing kept is
-// changed.
+// Deleting files and removing folders on POSIX's own ground: FIFOs, sockets,
+// links, modes, other users, mounts and the file times. What every system
+// shares is in tests/contract/DeleteContract.cpp.
 #include "tests/platform/ChildProcess.h"
 #include "tests/platform/OtherUser.h"
 #include "tests/platform/TempFolderFixture.h"
@@ -15,7 +15,6 @@
 #include <ctime>
 #include <functional>
 #include <optional>
-#include <vector>
 
 namespace belmarin::test {
 namespace {
@@ -45,8 +44,8 @@ protected:
     }
 };
 
-// Read-only files included: unlinking needs no write permission on the file.
-TEST_F(Delete, DeletesWhatIsNotAFolderAndTellsItsBytes)
+// Unlinking needs no permission on the file itself.
+TEST_F(Delete, DeletesSpecialFilesLinksAndFilesOfAnyMode)
 {
     const std::string far = scratch.makeFile("outside/far.txt", 9);
     const std::string farFolder = scratch.makeDir("outside/far");
@@ -56,47 +55,34 @@ TEST_F(Delete, DeletesWhatIsNotAFolderAndTellsItsBytes)
         std::optional<std::uint64_t> result;
         KeepReason kept = KeepReason::none;
     } cases[] = {
-        {"plain.txt", file(1234), 1234},
-        {"empty", file(0), 0},
-        {".hidden", file(3), 3},
         {"pipe", node(S_IFIFO), std::nullopt, KeepReason::fifo},
         {"socket", node(S_IFSOCK), 0},
         {"file-link", link(far), 0},
         {"folder-link", link(farFolder), 0},
-        {"locked.bin", file(8, 0444), 8},
         {"owner-locked.bin", file(8, 0466), 8},
         {"unreadable.bin", file(5, 0), 5},
-        {"folder", folder(), std::nullopt, KeepReason::refused},
-        {"missing", [](const std::string &) {}, std::nullopt},
     };
     for (const auto &c : cases) {
         const std::string path = in(c.name);
         c.make(path);
         EXPECT_EQ(os.deleteFile(path), (Removal{c.result, c.kept})) << c.name;
-        EXPECT_EQ(exists(path), !c.result && c.name != std::string("missing")) << c.name;
+        EXPECT_EQ(exists(path), !c.result) << c.name;
     }
     // A link goes, not what it leads to.
     EXPECT_TRUE(exists(far));
     EXPECT_TRUE(exists(farFolder));
 }
 
-// Nothing a delete keeps comes out of it with another mode, least of all a
-// file outside that a hard link below the folder leads to.
-TEST_F(Delete, KeptEntriesKeepTheirMode)
+// A file outside that a hard link below the folder leads to keeps its mode.
+TEST_F(Delete, HardLinkGoesAndTheFileOutsideKeepsItsMode)
 {
     const std::string far = scratch.makeFile("outside/far.txt", 7);
     ASSERT_EQ(::chmod(far.c_str(), 0440), 0);
     ASSERT_EQ(::link(far.c_str(), in("hard-link").c_str()), 0);
-    const std::string held = scratch.makeFile("tmp/held", 4);
-    ASSERT_EQ(::chmod(held.c_str(), 0444), 0);
-    HeldByChild holder([&] { return ::open(held.c_str(), O_RDONLY) >= 0; });
-    ASSERT_TRUE(holder.ready());
 
     // The link goes, freeing nothing: the file outside keeps its data and mode.
     EXPECT_EQ(os.deleteFile(in("hard-link")).freed, 0U);
     EXPECT_EQ(permissionsOf(far), 0440U);
-    EXPECT_EQ(os.deleteFile(held), Removal::keptFor(KeepReason::inUse));
-    EXPECT_EQ(permissionsOf(held), 0444U);
 }
 
 TEST_F(Delete, NeitherDeletesNorChangesThroughALink)
@@ -113,28 +99,13 @@ TEST_F(Delete, NeitherDeletesNorChangesThroughALink)
     EXPECT_EQ(permissionsOf(far), 0444U);
 }
 
-TEST_F(Delete, RemovesAFolderOnlyWhenItIsEmpty)
+// A link to a folder is no folder to remove.
+TEST_F(Delete, LinkToAFolderIsNotRemoved)
 {
     const std::string target = scratch.makeDir("tmp/target");
-    const struct {
-        const char *name;
-        Maker make;
-        bool removed;
-    } cases[] = {
-        {"empty", folder(), true},
-        {".hidden-empty", folder(), true},
-        {"full", [this](const std::string &) { scratch.makeFile("tmp/full/inside"); }, false},
-        {"file", file(1), false},
-        {"folder-link", link(target), false},
-        {"missing", [](const std::string &) {}, false},
-    };
-    for (const auto &c : cases) {
-        const std::string path = in(c.name);
-        c.make(path);
-        EXPECT_EQ(os.removeFolder(path), c.removed ? Removal::went(0) : Removal::leftAlone()) << c.name;
-        EXPECT_EQ(exists(path), !c.removed && c.name != std::string("missing")) << c.name;
-    }
-    EXPECT_TRUE(exists(in("full/inside")));
+    link(target)(in("folder-link"));
+    EXPECT_EQ(os.removeFolder(in("folder-link")), Removal::leftAlone());
+    EXPECT_TRUE(exists(in("folder-link")));
     EXPECT_TRUE(exists(target));
 }
 
@@ -226,25 +197,6 @@ TEST_F(Delete, AnOrdinaryUserDeletesOnlyTheirOwn)
     EXPECT_FALSE(exists(mine));
 }
 
-// Each link to a file frees nothing until the last one goes.
-TEST_F(Delete, BytesCountOnlyWhenTheLastLinkGoes)
-{
-    constexpr std::uint64_t size = 1'000'000;
-    const std::string first = scratch.makeFile("tmp/link-0", size);
-    std::vector<std::string> links{first};
-    for (int i = 1; i <= 50; ++i) {
-        links.push_back(in("link-" + std::to_string(i)));
-        ASSERT_EQ(::link(first.c_str(), links.back().c_str()), 0);
-    }
-    std::uint64_t freed = 0;
-    for (const std::string &path : links) {
-        const auto bytes = os.deleteFile(path).freed;
-        ASSERT_TRUE(bytes) << path;
-        freed += *bytes;
-    }
-    EXPECT_EQ(freed, size);
-}
-
 // Sets a file's last change and last read to `changed` and `read` seconds
 // before a clock `ahead` of the machine's. Its status changes now.
 void age(const std::string &path, std::int64_t changed, std::int64_t read, std::int64_t ahead = 0)
@@ -292,33 +244,22 @@ TEST_F(Delete, FilesYoungerThanTheMinimumAgeStay)
     EXPECT_EQ(os.deleteFile(fresh).freed, 1U);
 }
 
-// A dry run makes every check and reports what a clean would do, changing nothing.
-TEST_F(Delete, DryRunChangesNothing)
+// A dry run judges age as a clean would, changing nothing. The other checks
+// of a dry run are in tests/contract/DeleteContract.cpp.
+TEST_F(Delete, DryRunJudgesAgeAndChangesNothing)
 {
     const std::string plain = scratch.makeFile("tmp/plain", 6);
-    const std::string locked = scratch.makeFile("tmp/locked", 7);
-    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
     const std::string old = scratch.makeFile("tmp/old", 1);
     // Against a clock two hours ahead: "plain" changed a minute before it.
     age(plain, 60, 60, 7200);
     age(old, 7200, 7200, 7200);
-    const std::string empty = scratch.makeDir("tmp/empty");
-    const std::string held = scratch.makeFile("tmp/held", 2);
-    HeldByChild holder([&] { return ::open(held.c_str(), O_RDONLY) >= 0; });
-    ASSERT_TRUE(holder.ready());
 
     ServicesAt later(std::chrono::hours(2));
     EXPECT_TRUE(later.prepareDeletes({std::chrono::seconds(3600), true}));
     EXPECT_EQ(later.deleteFile(plain), Removal::keptFor(KeepReason::tooYoung));
     EXPECT_EQ(later.deleteFile(old).freed, 1U);
-    os.prepareDeletes({std::chrono::seconds(0), true});
-    EXPECT_EQ(os.deleteFile(plain).freed, 6U);
-    EXPECT_EQ(os.deleteFile(locked).freed, 7U);
-    EXPECT_EQ(os.deleteFile(held), Removal::keptFor(KeepReason::inUse));
-    EXPECT_FALSE(os.removeFolder(empty));
-    for (const std::string &path : {plain, locked, old, empty, held})
+    for (const std::string &path : {plain, old})
         EXPECT_TRUE(exists(path)) << path;
-    EXPECT_EQ(permissionsOf(locked), 0444U);
 }
 
 // Codes the check in the child exits with.
