@@ -172,7 +172,7 @@ public:
     }
     bool lastFolderUnreadable() const override { return refused_; }
 
-    std::optional<std::uint64_t> deleteFile(std::string_view path) override
+    Removal deleteFile(std::string_view path) override
     {
         deleteGate.pass();
         return PosixOsServices::deleteFile(path);
