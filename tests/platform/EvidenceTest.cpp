@@ -300,6 +300,25 @@ TEST_F(Evidence, ADryRunTouchesNoAccessTimeAndPromisesWhatTheCleanDoes)
     EXPECT_NE(::stat(pidFile.c_str(), &pidStatus), 0);
 }
 
+constexpr int kCannotMount = 77;
+
+// Runs `body` in a child with a mount namespace of its own, in which `make`
+// (a shell command) has made and mounted a file system image at `mountPoint`
+// and `folder` (0700) has been made below it. kCannotMount when it cannot.
+int inMountedImage(const std::string &make, const std::string &mountPoint, const std::string &folder,
+                   const std::function<int()> &body)
+{
+    return exitStatusInChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            std::system(make.c_str()) != 0 || ::mkdir(folder.c_str(), 0700) != 0)
+            return kCannotMount;
+        ScopedTmpdir tmpdir(folder);
+        const int status = body();
+        ::umount2(mountPoint.c_str(), MNT_DETACH);
+        return status;
+    });
+}
+
 // On btrfs the socket table names a file system's device, where stat gives
 // the subvolume's: only the connection asked at the delete sees the server.
 TEST(BtrfsSubvolume, AListeningSocketIsKept)
@@ -312,15 +331,10 @@ TEST(BtrfsSubvolume, AListeningSocketIsKept)
     const std::string image = scratch / "btrfs.img";
     const std::string mountPoint = scratch.makeDir("mnt");
     const std::string folder = mountPoint + "/volume/tmp";
-    constexpr int cannotMount = 77;
-    const int status = exitStatusInChild([&] {
-        const std::string make = "truncate -s 128M '" + image + "' && mkfs.btrfs -q '" + image +
-                                 "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + mountPoint +
-                                 "' && btrfs -q subvolume create '" + mountPoint + "/volume' >/dev/null";
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            std::system(make.c_str()) != 0 || ::mkdir(folder.c_str(), 0700) != 0)
-            return cannotMount;
-        ScopedTmpdir tmpdir(folder);
+    const std::string make = "truncate -s 128M '" + image + "' && mkfs.btrfs -q '" + image +
+                             "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + mountPoint +
+                             "' && btrfs -q subvolume create '" + mountPoint + "/volume' >/dev/null";
+    const int status = inMountedImage(make, mountPoint, folder, [&] {
         if (!leaveStaleSocket(folder, "stale.sock"))
             return 1;
         HeldByChild server([&] { return serve(folder, "live.sock", SOCK_STREAM); });
@@ -331,10 +345,9 @@ TEST(BtrfsSubvolume, AListeningSocketIsKept)
         int wrong = services.deleteFile(folder + "/live.sock") != Removal::keptFor(KeepReason::inUse) ? 4 : 0;
         wrong |= services.deleteFile(folder + "/stale.sock").freed == 0U ? 0 : 8;
         server.release();
-        ::umount2(mountPoint.c_str(), MNT_DETACH);
         return wrong;
     });
-    if (status == cannotMount)
+    if (status == kCannotMount)
         GTEST_SKIP() << "no btrfs file system can be made and mounted here";
     EXPECT_EQ(status, 0);
 }
@@ -349,19 +362,14 @@ TEST(InodeUsedAgain, AFileMadeAfterThePictureIsNotTheFileItSaw)
     const std::string image = scratch / "ext4.img";
     const std::string mountPoint = scratch.makeDir("mnt");
     const std::string folder = mountPoint + "/tmp";
-    constexpr int cannotMount = 77;
     constexpr int numberNotUsedAgain = 78;
     const auto writeFile = [](const std::string &path, const char *text) {
         std::ofstream out(path);
         return static_cast<bool>(out << text << std::flush);
     };
-    const int status = exitStatusInChild([&] {
-        const std::string make = "truncate -s 32M '" + image + "' && mkfs.ext4 -q -I 256 '" + image +
-                                 "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + mountPoint + "'";
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            std::system(make.c_str()) != 0 || ::mkdir(folder.c_str(), 0700) != 0)
-            return cannotMount;
-        ScopedTmpdir tmpdir(folder);
+    const std::string make = "truncate -s 32M '" + image + "' && mkfs.ext4 -q -I 256 '" + image +
+                             "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + mountPoint + "'";
+    const int status = inMountedImage(make, mountPoint, folder, [&] {
         const std::string held = folder + "/held.bin";
         const std::string made = folder + "/made-later.bin";
         if (!writeFile(held, "old"))
@@ -381,10 +389,9 @@ TEST(InodeUsedAgain, AFileMadeAfterThePictureIsNotTheFileItSaw)
         if (madeStatus.st_ino != heldStatus.st_ino)
             return numberNotUsedAgain;
         wrong |= services.deleteFile(made).freed == std::optional<std::uint64_t>(4) ? 0 : 8;
-        ::umount2(mountPoint.c_str(), MNT_DETACH);
         return wrong;
     });
-    if (status == cannotMount)
+    if (status == kCannotMount)
         GTEST_SKIP() << "no ext4 file system can be made and mounted here";
     if (status == numberNotUsedAgain)
         GTEST_SKIP() << "the file system gave the new file a new inode number";
