@@ -1,6 +1,7 @@
 #include "cleaner/KeepPatterns.h"
 
 #include "platform/NameCase.h"
+#include "platform/PathNames.h"
 
 #include <algorithm>
 #include <vector>
@@ -100,14 +101,9 @@ std::optional<std::string> keepPatternProblem(std::string_view pattern, PathRule
     const std::string spelt = normalised(pattern, {rules.backslashSeparates, false});
     if (absolute(spelt, rules))
         return "an absolute path; patterns are relative to the temporary folder";
-    std::string_view rest = withoutTrailingSlashes(spelt);
-    while (!rest.empty()) {
-        const std::size_t end = rest.find('/');
-        const std::string_view name = rest.substr(0, end);
-        if (name.empty() || name == "." || name == "..")
-            return "an empty, \".\" or \"..\" name";
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    }
+    const std::vector<std::string_view> names = namesOfPath(spelt, '/');
+    if (!std::all_of(names.begin(), names.end(), isPlainName))
+        return "an empty, \".\" or \"..\" name";
     return std::nullopt;
 }
 

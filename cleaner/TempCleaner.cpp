@@ -1,6 +1,7 @@
 #include "cleaner/TempCleaner.h"
 
 #include "cleaner/KeepPatterns.h"
+#include "platform/FolderPrefix.h"
 
 #include <future>
 #include <unordered_set>
@@ -185,12 +186,7 @@ CleanReport TempCleaner::clean()
 
 std::string_view TempCleaner::pathBelowTempDir(std::string_view path) const
 {
-    if (!path.starts_with(TempDir_))
-        return {};
-    path.remove_prefix(TempDir_.size());
-    while (!path.empty() && path.front() == kPathSeparator)
-        path.remove_prefix(1);
-    return path;
+    return partBelow(TempDir_, path).value_or(std::string_view());
 }
 
 void TempCleaner::countWhatIsLeft(CleanReport &report, std::int64_t scanned)

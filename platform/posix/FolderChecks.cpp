@@ -3,6 +3,7 @@
 #include "platform/posix/FileId.h"
 #include "platform/posix/SystemTrees.h"
 #include "platform/posix/linux-use/MountTable.h"
+#include "platform/PathNames.h"
 #include "platform/UserFolders.h"
 
 #include <fcntl.h>
@@ -35,12 +36,9 @@ FileId idOf(const struct stat &status) { return {status.st_dev, status.st_ino}; 
 void prependNames(std::string_view path, std::deque<std::string> &names)
 {
     std::vector<std::string> parts;
-    while (!path.empty()) {
-        const std::size_t end = std::min(path.find('/'), path.size());
-        const std::string_view name = path.substr(0, end);
+    for (const std::string_view name : namesOfPath(path, '/')) {
         if (!name.empty() && name != ".")
             parts.emplace_back(name);
-        path.remove_prefix(std::min(end + 1, path.size()));
     }
     names.insert(names.begin(), parts.begin(), parts.end());
 }

@@ -2,6 +2,7 @@
 
 #include "platform/posix/FolderChecks.h"
 #include "platform/FolderPrefix.h"
+#include "platform/PathNames.h"
 #include "platform/posix/NoAtime.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -24,16 +26,11 @@ namespace {
 // Trailing separators are dropped: a folder path ends with one.
 std::optional<std::vector<std::string>> splitNames(std::string_view relative)
 {
-    while (!relative.empty() && relative.back() == '/')
-        relative.remove_suffix(1);
     std::vector<std::string> names;
-    while (!relative.empty()) {
-        const std::size_t end = relative.find('/');
-        const std::string_view name = relative.substr(0, end);
-        if (name.empty() || name == "." || name == "..")
+    for (const std::string_view name : namesOfPath(relative, '/')) {
+        if (!isPlainName(name))
             return std::nullopt;
         names.emplace_back(name);
-        relative.remove_prefix(end == std::string_view::npos ? relative.size() : end + 1);
     }
     return names;
 }
@@ -43,16 +40,8 @@ UniqueFd duplicate(int fd) { return UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0)); }
 // True when every name of `relative` is a plain one: not empty, ".", or "..".
 bool onlyPlainNames(std::string_view relative)
 {
-    while (!relative.empty() && relative.back() == '/')
-        relative.remove_suffix(1);
-    while (!relative.empty()) {
-        const std::size_t end = relative.find('/');
-        const std::string_view name = relative.substr(0, end);
-        if (name.empty() || name == "." || name == "..")
-            return false;
-        relative.remove_prefix(end == std::string_view::npos ? relative.size() : end + 1);
-    }
-    return true;
+    const std::vector<std::string_view> names = namesOfPath(relative, '/');
+    return std::all_of(names.begin(), names.end(), isPlainName);
 }
 
 // Opens `relative` below `base` in one call, the kernel refusing any link,

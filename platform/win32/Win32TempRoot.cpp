@@ -2,6 +2,7 @@
 
 #include "platform/FolderPrefix.h"
 #include "platform/OsServices.h"
+#include "platform/PathNames.h"
 #include "platform/win32/Win32Open.h"
 #include "platform/win32/Win32Owner.h"
 #include "platform/win32/Win32ProtectedFolders.h"
@@ -95,16 +96,10 @@ bool trustedOnTheWay(const std::wstring &path)
 // the system would take as a separator, or a ":" naming a stream.
 std::optional<std::vector<std::string_view>> splitNames(std::string_view relative)
 {
-    while (!relative.empty() && relative.back() == kPathSeparator)
-        relative.remove_suffix(1);
-    std::vector<std::string_view> names;
-    while (!relative.empty()) {
-        const std::size_t end = relative.find(kPathSeparator);
-        const std::string_view name = relative.substr(0, end);
-        if (name.empty() || name == "." || name == ".." || name.find_first_of("/:") != std::string_view::npos)
+    std::vector<std::string_view> names = namesOfPath(relative, kPathSeparator);
+    for (const std::string_view name : names) {
+        if (!isPlainName(name) || name.find_first_of("/:") != std::string_view::npos)
             return std::nullopt;
-        names.push_back(name);
-        relative.remove_prefix(end == std::string_view::npos ? relative.size() : end + 1);
     }
     return names;
 }

@@ -1,5 +1,6 @@
 #include "platform/posix/linux-use/MountTable.h"
 
+#include "platform/FolderPrefix.h"
 #include "platform/posix/linux-use/ProcFiles.h"
 
 #include <algorithm>
@@ -30,16 +31,7 @@ std::string unescape(std::string_view field)
 // itself, nothing when it lies elsewhere.
 std::optional<std::string_view> below(std::string_view folder, std::string_view path)
 {
-    if (folder == "/")
-        return path.starts_with('/') ? std::optional(path.substr(1)) : std::nullopt;
-    if (!path.starts_with(folder))
-        return std::nullopt;
-    const std::string_view rest = path.substr(folder.size());
-    if (rest.empty())
-        return rest;
-    if (rest.front() != '/')
-        return std::nullopt;
-    return rest.substr(1);
+    return partBelow(folderPrefix(folder), path);
 }
 
 std::string joined(std::string_view folder, std::string_view relative)

@@ -1,5 +1,6 @@
 #include "platform/posix/linux-use/TmpfilesRules.h"
 
+#include "platform/PathNames.h"
 #include "platform/posix/DirHandle.h"
 
 #include <fcntl.h>
@@ -25,13 +26,8 @@ std::string firstLineOf(const char *path)
 
 std::vector<std::string_view> namesOf(std::string_view path)
 {
-    std::vector<std::string_view> names;
-    while (!path.empty()) {
-        const std::size_t end = std::min(path.find('/'), path.size());
-        if (end > 0)
-            names.push_back(path.substr(0, end));
-        path.remove_prefix(std::min(end + 1, path.size()));
-    }
+    std::vector<std::string_view> names = namesOfPath(path, '/');
+    std::erase(names, std::string_view());
     return names;
 }
 
