@@ -36,27 +36,32 @@ Started startProgram()
     return started;
 }
 
-// A top-level window of the process `id` with the window class `className`.
+struct WindowSearch {
+    DWORD process;
+    const wchar_t *className;
+    HWND found;
+};
+
+// A named function: EnumWindows wants the system's calling convention, which
+// on 32-bit Windows a lambda does not have.
+BOOL CALLBACK matchWindow(HWND window, LPARAM parameter)
+{
+    auto &wanted = *reinterpret_cast<WindowSearch *>(parameter);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    wchar_t name[64] = {};
+    ::GetClassNameW(window, name, 64);
+    if (owner != wanted.process || std::wstring(name) != wanted.className || !::IsWindowVisible(window))
+        return TRUE;
+    wanted.found = window;
+    return FALSE;
+}
+
+// A shown top-level window of the process `id` with the window class `className`.
 HWND windowOf(DWORD id, const wchar_t *className)
 {
-    struct Search {
-        DWORD id;
-        const wchar_t *className;
-        HWND found;
-    } search{id, className, nullptr};
-    ::EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-            auto &wanted = *reinterpret_cast<Search *>(parameter);
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(window, &owner);
-            wchar_t name[64] = {};
-            ::GetClassNameW(window, name, 64);
-            if (owner != wanted.id || std::wstring(name) != wanted.className || !::IsWindowVisible(window))
-                return TRUE;
-            wanted.found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    WindowSearch search{id, className, nullptr};
+    ::EnumWindows(matchWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
