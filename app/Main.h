@@ -1,13 +1,11 @@
 // The main window: the temporary folder, the report panel and the five
-// buttons. The work behind Scan and Clean lives in TempCleaner and runs off
-// the window's thread; the handlers here only show what it reports.
+// buttons. The course of Scan and Clean lives in CommandCourse, without
+// widgets; the window wires its buttons to it and shows what it reports.
 #pragma once
 
-#include "app/BackgroundWork.h"
-#include "cleaner/TempCleaner.h"
-#include "components/WorkMonitor.h"
+#include "app/QtCourseClock.h"
+#include "course/CommandCourse.h"
 
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -32,21 +30,23 @@ class TForm1 : public QWidget {
 public:
     // Looks for the temporary folder at once; when there is none it beeps and
     // shows the message, and startedUp() is false.
-    explicit TForm1(OsServices &os, MessageBoxRunner runMessageBox = {}, QWidget *parent = nullptr);
+    // `clock` times the live count and the pause; null uses Qt's timers.
+    explicit TForm1(OsServices &os, MessageBoxRunner runMessageBox = {}, CourseClock *clock = nullptr,
+                    QWidget *parent = nullptr);
     // Stops a running command at its next entry and waits for it.
     ~TForm1() override;
 
     bool startedUp() const { return startedUp_; }
     // Lets the program give Clean the user's settings.
-    TempCleaner &cleaner() { return cleaner_; }
+    TempCleaner &cleaner() { return course_.cleaner(); }
     // Clean then only shows `reason` (settings that cannot be used), since it
     // would not do what the user wrote; empty lets it run again.
-    void refuseClean(const QString &reason) { cleanRefusal_ = reason; }
+    void refuseClean(const QString &reason) { course_.refuseClean(reason.toStdString()); }
     void setSecondaryWindows(TAboutBox *aboutBox, TForm2 *form2);
 
     // From a click on Scan or Clean until its report is shown. The buttons
     // take no clicks and no keys meanwhile.
-    bool commandRunning() const { return commandRunning_; }
+    bool commandRunning() const { return course_.running(); }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -58,12 +58,7 @@ protected:
 private:
     void FormCreate(const MessageBoxRunner &runMessageBox);
     void BitBtnScanClick();
-    void scanCounted();
-    void scanShown();
     void BitBtnCleanClick();
-    void cleanCounted();
-    QString cleanComment() const;
-    void cleanShown();
     void BitBtnViewClick();
     void BitBtnAboutClick();
 
@@ -77,54 +72,34 @@ private:
     void createButtons();
     void orderTabs();
 
-    // Display fields. Labels size themselves to their text.
+    // Labels size themselves to their text.
     void setCaption(QLabel *label, const QString &text);
-    void showWaiting(const QString &action);
-    void showReportTexts(const QString &action, const QString &dirText, const QString &fileText,
-                         const QString &spaceText);
+    // Copies what the course shows into the controls.
+    void showDisplay();
+    // Hands the course's calls from its worker to this thread.
+    CourseHooks courseHooks();
 
-    // A command's course: its work off the window's thread, with the count of
-    // entries shown as it grows, then the pause with the results hidden. Each
-    // step calls the next on the window's thread.
-    using Step = void (TForm1::*)();
-    void runCommand(std::function<void()> work, Step counted);
-    void pauseThen(Step shown);
-    void showProgress();
-    // Drops the clicks and keys that came during the command, then lets
-    // the buttons take them again. False when the window closed meanwhile.
-    bool endCommand();
-    void stopCommand();
-
-    OsServices &os_;
-    TempCleaner cleaner_;
-    WorkMonitor monitor_;
-    ScanReport found_;
-    CleanReport removed_;
-    BackgroundWork work_;
-    QTimer progressTimer_;
-    QString waitingText_;
-    QString cleanRefusal_;
-    bool progressShown_ = false;
-    bool commandRunning_ = false;
-    bool closed_ = false;
+    // Before the course, which uses it until its end.
+    QtCourseClock ownClock_;
+    CommandCourse course_;
     bool startedUp_ = false;
     bool centred_ = false;
     TAboutBox *AboutBox = nullptr;
     TForm2 *Form2 = nullptr;
 
-    QFrame *Bevel1 = nullptr;
-    QLabel *Image1 = nullptr;
-    QLabel *Label1 = nullptr;
-    QLabel *Label3 = nullptr;
-    QLabel *Label2 = nullptr;
-    QFrame *Bevel3 = nullptr;
-    QTextEdit *Memo1 = nullptr;
+    QFrame *Bevel1 = nullptr;  // the sunken frame round the banner picture
+    QLabel *Image1 = nullptr;  // the banner picture down the left side
+    QLabel *Label1 = nullptr;  // the title's gray shadow, under Label3
+    QLabel *Label3 = nullptr;  // the title itself, in yellow
+    QLabel *Label2 = nullptr;  // the copyright line under the title
+    QFrame *Bevel3 = nullptr;  // the line above the buttons
+    QTextEdit *Memo1 = nullptr;  // the instructions
     QPushButton *BitBtnScan = nullptr;
     QPushButton *BitBtnClean = nullptr;
-    QFrame *Panel1 = nullptr;
-    QLabel *Label5 = nullptr;
+    QFrame *Panel1 = nullptr;  // the sunken panel of the folder and the report
+    QLabel *Label5 = nullptr;  // the caption before the folder's path
     QLabel *LabelTempDir = nullptr;
-    QFrame *Bevel2 = nullptr;
+    QFrame *Bevel2 = nullptr;  // the line under the folder's path
     QLabel *LabelAction = nullptr;
     QFrame *PanelReport = nullptr;
     QLabel *LabelFileText = nullptr;

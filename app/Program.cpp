@@ -42,13 +42,13 @@ void applySettings(TForm1 &form, const MessageBoxRunner &runMessageBox)
 
 }  // namespace
 
-int runProgram(OsServices &os, MessageBoxRunner runMessageBox, ServicesFactory makeServices)
+int runProgram(OsServices &os, MessageBoxRunner runMessageBox, ServicesFactory makeServices, CourseClock *clock)
 {
     // The title is also the caption of the missing-folder message.
     QApplication::setApplicationName(QStringLiteral("Belmarin"));
     // Lets the desktop match the windows to the installed entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.belmarin.Belmarin"));
-    TForm1 Form1(os, runMessageBox);
+    TForm1 Form1(os, runMessageBox, clock);
     if (!Form1.startedUp())
         return EXIT_FAILURE;
     applySettings(Form1, runMessageBox);

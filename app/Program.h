@@ -12,7 +12,9 @@ namespace belmarin {
 // window closes. Returns the process's exit status: non-zero when there is no
 // temporary folder, after the message has been shown through `runMessageBox`
 // (empty: the box's own exec()). `makeServices`, when given, lets Scan run
-// its two passes at once, each with services of its own.
-int runProgram(OsServices &os, MessageBoxRunner runMessageBox = {}, ServicesFactory makeServices = {});
+// its two passes at once, each with services of its own. `clock`, when
+// given, times the main window's live count and pause.
+int runProgram(OsServices &os, MessageBoxRunner runMessageBox = {}, ServicesFactory makeServices = {},
+               CourseClock *clock = nullptr);
 
 }  // namespace belmarin

@@ -1,5 +1,7 @@
 #include "app/SettingsText.h"
 
+#include "course/CommandTexts.h"
+
 #include <QStringList>
 
 namespace belmarin {
@@ -41,6 +43,6 @@ QString settingsProblemsText(const LoadedSettings &loaded)
     return lines.join(QLatin1Char('\n'));
 }
 
-QString cleanRefusedText() { return QStringLiteral("设置文件有误,清除没有进行!"); }
+QString cleanRefusedText() { return QString::fromUtf8(text::cleanRefused); }
 
 }  // namespace belmarin

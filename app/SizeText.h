@@ -1,6 +1,8 @@
-// How counts and byte counts are shown: digits in groups of three, joined by
-// the locale's group separator, then "字节" for a size.
+// Counts and byte counts in the Qt window: the course's grouping by three,
+// with the symbols of a Qt locale.
 #pragma once
+
+#include "course/NumberText.h"
 
 #include <QLocale>
 #include <QString>
@@ -9,9 +11,9 @@
 
 namespace belmarin {
 
-// Groups by three in every locale. Qt's own grouping follows each locale's
-// rules (Indian lakhs, Spanish four-digit numbers left whole), which the
-// window does not want.
+// The locale's own digits, group separator and minus sign.
+NumberStyle numberStyle(const QLocale &locale);
+
 QString groupedNumber(std::int64_t value, const QLocale &locale = QLocale::system());
 
 QString sizeText(std::int64_t bytes, const QLocale &locale = QLocale::system());

@@ -55,7 +55,7 @@ int runScan(const Args &args)
         const double seconds = clock.seconds();
         const long peakKb = peakRssKb();
         // The paths Scan leaves listed, against the memory it grew by for them.
-        const std::uint64_t bytes = pathBytes(cleaner.FindFile1.Files());
+        const std::uint64_t bytes = pathBytes(cleaner.filesFound());
         std::printf("dirs=%lld files=%lld bytes=%lld seconds=%.3f peak_rss_kb=%ld base_rss_kb=%ld path_bytes=%llu "
                     "grown_per_path_byte=%.2f\n",
                     static_cast<long long>(report.TotalDir), static_cast<long long>(report.TotalFile),

@@ -6,7 +6,8 @@
 #   FILES   files in the tree, ten to a folder (default 100000: 100,000 files
 #           in 10,000 folders; 1000000 gives 1,000,000 files in 100,000)
 # Environment: BUILD_DIR (default build), BENCH (a belmarin-bench to time
-# instead of the build's), RUNS (default 3), CHAIN_DEPTH (default 2000).
+# instead of the build's), CLI (a belmarin-cli likewise), RUNS (default 3),
+# CHAIN_DEPTH (default 2000).
 #
 # The tree lives on tmpfs (/dev/shm) when there is one, else below the build
 # directory, in a folder made for this run and removed at the end.
@@ -16,6 +17,8 @@ files=${1:-100000}
 build=${BUILD_DIR:-build}
 bench=${BENCH:-$build/bench/belmarin-bench}
 [ -x "$bench" ] || cmake --build "$build" -j2 --target belmarin-bench
+cli=${CLI:-$build/cli/belmarin-cli}
+[ -x "$cli" ] || cmake --build "$build" -j2 --target belmarin-cli
 runs=${RUNS:-3}
 chain_depth=${CHAIN_DEPTH:-2000}
 
@@ -121,6 +124,56 @@ t_clean=$(printf '%s' "$t_clean_all" | median)
 t_part=$(printf '%s' "$t_part_all" | median)
 t_rm=$(printf '%s' "$t_rm_all" | median)
 echo "scan+clean ${t_clean}s  (clean part ${t_part}s)  rm -rf ${t_rm}s  clean/rm $(ratio "$t_clean" "$t_rm")  clean part/rm $(ratio "$t_part" "$t_rm")"
+
+# in_private_tmpfs TOOL: the seconds TOOL takes to empty a copy of the tree on
+# a tmpfs of its own, mounted in a mount namespace of its own, so that
+# nothing outside the run's folder is touched. The copy is not timed.
+in_private_tmpfs() {
+    local mnt="$work/mnt"
+    mkdir -p "$mnt"
+    unshare -m bash -s "$1" "$tree" "$mnt" "$cli" <<'SH'
+set -euo pipefail
+tool=$1 tree=$2 mnt=$3 cli=$4
+mount --make-rprivate /
+mount -t tmpfs -o size=90%,nr_inodes=0 tmpfs "$mnt"
+cp -a "$tree" "$mnt/t"
+mkdir "$mnt/config"
+now() { date +%s.%N; }
+case $tool in
+tmpfiles)
+    # Age 0: everything below the folder goes, the folder stays.
+    printf 'e %s - - - 0\n' "$mnt/t" > "$mnt/config/bench.conf"
+    start=$(now)
+    systemd-tmpfiles --clean "$mnt/config/bench.conf" >/dev/null
+    end=$(now) ;;
+belmarin)
+    # No settings of the user's: an empty settings folder.
+    start=$(now)
+    status=0
+    XDG_CONFIG_HOME="$mnt/config" "$cli" --temp-dir "$mnt/t" clean >/dev/null || status=$?
+    end=$(now)
+    [ "$status" -le 1 ] || { echo "belmarin-cli clean failed: $status" >&2; exit 1; } ;;
+esac
+left=$(find "$mnt/t" -mindepth 1 | wc -l)
+[ "$left" -eq 0 ] || echo "$tool left $left entries" >&2
+awk -v a="$start" -v b="$end" 'BEGIN {printf "%.4f\n", b - a}'
+SH
+}
+
+if command -v systemd-tmpfiles >/dev/null && unshare -m true 2>/dev/null; then
+    echo "== belmarin-cli clean end to end against systemd-tmpfiles --clean (age 0), each on its own tmpfs"
+    t_cli_all=""
+    t_tmpfiles_all=""
+    for ((i = 0; i < runs; i++)); do
+        t_cli_all+="$(in_private_tmpfs belmarin)"$'\n'
+        t_tmpfiles_all+="$(in_private_tmpfs tmpfiles)"$'\n'
+    done
+    t_cli=$(printf '%s' "$t_cli_all" | median)
+    t_tmpfiles=$(printf '%s' "$t_tmpfiles_all" | median)
+    echo "belmarin-cli clean ${t_cli}s  systemd-tmpfiles --clean ${t_tmpfiles}s  cli/tmpfiles $(ratio "$t_cli" "$t_tmpfiles")"
+else
+    echo "== belmarin-cli against systemd-tmpfiles: skipped, needs systemd-tmpfiles and a private mount namespace"
+fi
 
 echo "== scan of a chain of $chain_depth nested folders with 255-byte names"
 "$bench" chain "$work/chain" "$chain_depth"

@@ -139,22 +139,18 @@ CleanReport TempCleaner::clean()
         }
         if (keptByRule(path))
             continue;
-        auto removed = os_.deleteFile(path);
-        if (!removed) {
-            os_.resetAttributes(path);
-            removed = os_.deleteFile(path);
-        }
+        const Removal removal = os_.deleteFile(path);
         if (monitor_)
             monitor_->countEntry();
-        if (!removed) {
-            if (const KeepReason why = os_.whyKept(); why != KeepReason::none)
-                report.kept.push_back({std::string(path), why});
+        if (!removal) {
+            if (removal.kept != KeepReason::none)
+                report.kept.push_back({std::string(path), removal.kept});
             continue;
         }
         ++report.filesRemoved;
         if (rules_.listDeleted)
             report.deleted.emplace_back(path);
-        const auto size = static_cast<std::int64_t>(*removed);
+        const auto size = static_cast<std::int64_t>(*removal.freed);
         if (__builtin_add_overflow(report.bytesRecovered, size, &report.bytesRecovered))
             report.bytesRecovered = INT64_MAX;
     }
@@ -175,10 +171,11 @@ CleanReport TempCleaner::clean()
                 monitor_->countEntry();
             if (keptByRule(path))
                 continue;
-            if (os_.removeFolder(path))
+            const Removal removal = os_.removeFolder(path);
+            if (removal)
                 ++report.dirsRemoved;
-            else if (const KeepReason why = os_.whyKept(); why != KeepReason::none)
-                report.kept.push_back({std::move(path), why});
+            else if (removal.kept != KeepReason::none)
+                report.kept.push_back({std::move(path), removal.kept});
         }
         report.stopped = stopRequested();
     }

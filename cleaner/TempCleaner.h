@@ -76,7 +76,7 @@ public:
     const std::string &shownTempDir() const { return shownTempDir_; }
 
     // The two finder passes of Scan and the counts they give. Leaves the
-    // files found in FindFile1.Files().
+    // files found in filesFound().
     ScanReport scan();
 
     // With a factory, Scan runs its first pass on a second thread with a
@@ -88,12 +88,15 @@ public:
     // pass would have to see. Null (the default) removes the factory.
     void setServicesFactory(ServicesFactory factory) { servicesFactory_ = std::move(factory); }
 
-    // Deletes the files of FindFile1.Files(), removes the folders left empty,
-    // and counts what is left. Afterwards FindFile1.Files() lists the files
+    // Deletes the files of filesFound(), removes the folders left empty,
+    // and counts what is left. Afterwards filesFound() lists the files
     // still there; after a stop, the files scanned.
     CleanReport clean();
 
     const ScanReport &lastScan() const { return scan_; }
+    // The files the last Scan found, or after a Clean those still there (all
+    // those scanned after a stop), in the order the finder met them.
+    const TStringList &filesFound() const { return FindFile1.Files(); }
 
     void setRules(CleanRules rules) { rules_ = std::move(rules); }
     const CleanRules &rules() const { return rules_; }
@@ -102,9 +105,12 @@ public:
     // stop them. Null watches nothing.
     void setMonitor(WorkMonitor *monitor);
 
+private:
+    // The finder is the cleaner's own: front ends ask for filesFound(). The
+    // cleaner's tests look at its settings and hook its events.
+    friend struct TempCleanerInternals;
     TFindFile FindFile1;
 
-private:
     // Sets `finder` up for the first pass, which lists files and folders.
     void prepareListEverything(TFindFile &finder) const;
     void listEverything();

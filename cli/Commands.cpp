@@ -131,7 +131,7 @@ int runCommand(const Invocation &invocation)
         return interrupted();
     reportUnreadable(report);
     if (invocation.command == Command::list)
-        printPaths(cleaner.FindFile1.Files(), invocation.nulSeparated);
+        printPaths(cleaner.filesFound(), invocation.nulSeparated);
     else
         printScan(cleaner.TempDir(), report, invocation.json);
     return kExitDone;

@@ -1,5 +1,7 @@
 #include "platform/OsServices.h"
 
+#include <ostream>
+
 namespace belmarin {
 
 std::string_view keepReasonText(KeepReason reason)
@@ -37,6 +39,15 @@ std::string_view keepReasonText(KeepReason reason)
         return "a socket that could not be probed";
     }
     return "kept";
+}
+
+std::ostream &operator<<(std::ostream &out, const Removal &removal)
+{
+    if (removal.freed)
+        return out << "freed " << *removal.freed;
+    if (removal.kept == KeepReason::none)
+        return out << "left alone";
+    return out << "kept: " << keepReasonText(removal.kept);
 }
 
 TempFolderRefusal OsServices::tempFolderRefusal()

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,6 +71,29 @@ enum class KeepReason : std::uint8_t {
 // A short English phrase for the reason, for messages and machine output.
 std::string_view keepReasonText(KeepReason reason);
 
+// What deleteFile() or removeFolder() did with one entry: the bytes it
+// freed, or why the entry stays.
+struct Removal {
+    // Set when the entry went, or in a dry run would go: the bytes that freed
+    // (none while another link keeps a file's data; 0 for a folder).
+    std::optional<std::uint64_t> freed;
+    // Why the entry stays; KeepReason::none when it went, was not there any
+    // more, or is a folder that still holds entries.
+    KeepReason kept = KeepReason::none;
+
+    static Removal went(std::uint64_t bytes) { return {bytes, KeepReason::none}; }
+    static Removal keptFor(KeepReason reason) { return {std::nullopt, reason}; }
+    // Nothing done and nothing to report.
+    static Removal leftAlone() { return {}; }
+
+    // True when the entry went.
+    explicit operator bool() const { return freed.has_value(); }
+    bool operator==(const Removal &) const = default;
+};
+
+// For test messages: "freed 3" or "kept: in use".
+std::ostream &operator<<(std::ostream &out, const Removal &removal);
+
 // What a clean asks of the deletes that follow prepareDeletes().
 struct DeleteRules {
     // A file changed or read more recently than this is kept as too young.
@@ -119,26 +143,15 @@ public:
     virtual bool prepareDeletes(const DeleteRules &rules = {}) = 0;
 
     // Deletes one file below the temporary folder and tells how many bytes it
-    // freed: none while another link keeps the data. Fails (no value) for a
-    // folder, a file kept for a reason whyKept() gives, a read-only file where
-    // the platform needs write permission to delete it, and any path outside
-    // the temporary folder.
-    virtual std::optional<std::uint64_t> deleteFile(std::string_view path) = 0;
+    // freed. Keeps, with its reason, a file that must stay; keeps with no
+    // reason a folder and any path outside the temporary folder. A read-only
+    // file is deleted as it is, on either system.
+    virtual Removal deleteFile(std::string_view path) = 0;
 
-    // Why the latest deleteFile() or removeFolder() left its entry;
-    // KeepReason::none when it went, or was a folder that was not empty.
-    virtual KeepReason whyKept() const = 0;
-
-    // Before Clean's second try at a file its first deleteFile() left: true
-    // when a second try may be made (POSIX: the user's own entry, not a link,
-    // on the folder's mount). Changes nothing on either system: unlinking
-    // needs no write permission on a POSIX file, and the Windows delete takes
-    // read-only files as they are.
-    virtual bool resetAttributes(std::string_view path) = 0;
-
-    // Removes a folder below the temporary folder when it is empty; a file or
-    // a folder that is not empty is left alone. True when a folder went away.
-    virtual bool removeFolder(std::string_view path) = 0;
+    // Removes a folder below the temporary folder when it is empty, giving 0
+    // bytes freed. A file or a folder that is not empty is left alone with
+    // no reason; a folder that must stay is kept with its reason.
+    virtual Removal removeFolder(std::string_view path) = 0;
 
     // The temporary folder as configured, with or without a trailing
     // separator, or an empty string when there is none usable.

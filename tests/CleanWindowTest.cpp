@@ -104,7 +104,7 @@ TEST_P(CleanWindowTest, RemovesWhatItCanAndReportsIt)
 
     click("BitBtnClean");
 
-    EXPECT_EQ(os().pauses(), std::vector({1000ms, 1000ms}));
+    EXPECT_EQ(clock().pauses(), std::vector({1000ms, 1000ms}));
     EXPECT_TRUE(reportShown());
     EXPECT_EQ(text("LabelAction"), "清除操作已完成!");
     EXPECT_EQ(text("LabelDirText"), "子文件夹被移除:");
@@ -232,15 +232,15 @@ TEST_F(MainWindowTest, CleanShowsWaitingThenPausesBeforeTheCounts)
     tree.file("free", 4);
     click("BitBtnScan");
     ASSERT_EQ(text("LabelTotalFile"), "2");
-    std::atomic<bool> checked = false;
-    os().onPause = [&] {
-        checked = runOnWindowThread([&] {
-            EXPECT_EQ(text("LabelAction"), "清除中,请等待...");
-            EXPECT_FALSE(reportShown());
-            EXPECT_EQ(text("LabelComment"), "警告,一些文件还在使用中,不能被删除!");
-            EXPECT_EQ(text("LabelTotalFile"), "2");
-            EXPECT_EQ(text("LabelTotalSpace"), "5 字节");
-        });
+    bool checked = false;
+    clock().onPause = [&] {
+        checked = true;
+        // With the count after it when the clean outlasted a tick.
+        EXPECT_TRUE(text("LabelAction").startsWith("清除中,请等待...")) << text("LabelAction").toStdString();
+        EXPECT_FALSE(reportShown());
+        EXPECT_EQ(text("LabelComment"), "警告,一些文件还在使用中,不能被删除!");
+        EXPECT_EQ(text("LabelTotalFile"), "2");
+        EXPECT_EQ(text("LabelTotalSpace"), "5 字节");
     };
     click("BitBtnClean");
     EXPECT_TRUE(checked);
@@ -279,7 +279,8 @@ TEST(TempFolderSpelling, ExtraSeparatorsAndDotsChangeNothing)
         const std::string configured = scratch / spelling;
         ScopedTmpdir tmpdir(configured);
         RecordingServices os;
-        TForm1 form(os);
+        RecordingClock clock;
+        TForm1 form(os, {}, &clock);
         auto text = [&form](const char *name) { return form.findChild<QLabel *>(QLatin1String(name))->text(); };
 
         EXPECT_EQ(text("LabelTempDir").toStdString(), configured.back() == '/' ? configured : configured + "/");

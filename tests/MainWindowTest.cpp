@@ -241,6 +241,7 @@ TEST(MainWindowStartUp, WithoutATemporaryFolderTheMessageEndsTheProgram)
     ScratchDir scratch;
     ScopedTmpdir missing(scratch / "missing");
     RecordingServices os;
+    RecordingClock clock;
     ShowWatcher watcher;
 
     QString caption, message;
@@ -257,7 +258,7 @@ TEST(MainWindowStartUp, WithoutATemporaryFolderTheMessageEndsTheProgram)
         QTimer::singleShot(0, &box, [&box] { box.buttons().value(0)->click(); });
         box.exec();
         answered = true;
-    });
+    }, {}, &clock);
 
     EXPECT_TRUE(answered);
     EXPECT_NE(status, 0);
@@ -270,7 +271,7 @@ TEST(MainWindowStartUp, WithoutATemporaryFolderTheMessageEndsTheProgram)
     EXPECT_EQ(icon, QMessageBox::NoIcon);
     EXPECT_EQ(buttons, QStringList{"OK"});
     EXPECT_EQ(watcher.mainWindowsShown, 0);
-    EXPECT_TRUE(os.pauses().empty());
+    EXPECT_TRUE(clock.pauses().empty());
 }
 
 // Close button, its Alt+C and the close box all end the program normally.
@@ -432,7 +433,8 @@ TEST(RuntimeFolder, NeverInsideTheTemporaryFolder)
     ScopedVariable cache("XDG_CACHE_HOME", (scratch / "cache").c_str());
     provideRuntimeFolder(scratch / "run");
     RecordingServices os;
-    TForm1 form(os);
+    RecordingClock clock;
+    TForm1 form(os, {}, &clock);
     clickAndWait(form, "BitBtnScan");
     EXPECT_EQ(form.findChild<QLabel *>("LabelTotalDir")->text(), "0");
     EXPECT_FALSE(form.findChild<QPushButton *>("BitBtnClean")->isEnabled());

@@ -30,20 +30,13 @@
 
 namespace belmarin::test {
 
-// The real services with the pause recorded, hooks into the moments a
-// command must keep in order, and a delay that makes each folder and each
-// delete slow. Commands call them on their own thread.
+// The real services with a hook into the listing of folders, and a delay
+// that makes each folder and each delete slow. Commands call them on their
+// own thread.
 class RecordingServices : public PosixOsServices {
 public:
-    void pause(std::chrono::milliseconds duration) override
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            pauses_.push_back(duration);
-        }
-        if (onPause)
-            onPause();
-    }
+    // The window pauses on its clock, never through the services.
+    void pause(std::chrono::milliseconds) override { ADD_FAILURE() << "the window paused through the services"; }
 
     // The finder lists folders through this one.
     void enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard, std::uint32_t mask,
@@ -63,27 +56,39 @@ public:
     // Folders of this name are refused to the finder; none when empty.
     std::string refusedName;
 
-    std::optional<std::uint64_t> deleteFile(std::string_view path) override
+    Removal deleteFile(std::string_view path) override
     {
         std::this_thread::sleep_for(slowness.load());
         return PosixOsServices::deleteFile(path);
     }
 
-    std::vector<std::chrono::milliseconds> pauses() const
-    {
-        const std::lock_guard lock(mutex_);
-        return pauses_;
-    }
-
     // Set before a command starts.
-    std::function<void()> onPause;
     std::function<void()> onEnumerate;
     std::atomic<std::chrono::milliseconds> slowness{std::chrono::milliseconds(0)};
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<std::chrono::milliseconds> pauses_;
     bool refused_ = false;
+};
+
+// Qt's timers, with each pause before a report recorded and then made at
+// once, so that no test waits a second for it. On the window's thread.
+class RecordingClock : public QtCourseClock {
+public:
+    void waitThen(std::chrono::milliseconds delay, std::function<void()> then) override
+    {
+        pauses_.push_back(delay);
+        if (onPause)
+            onPause();
+        QtCourseClock::waitThen(std::chrono::milliseconds(0), std::move(then));
+    }
+
+    const std::vector<std::chrono::milliseconds> &pauses() const { return pauses_; }
+
+    // Called as a pause begins, with the window as the pause shows it.
+    std::function<void()> onPause;
+
+private:
+    std::vector<std::chrono::milliseconds> pauses_;
 };
 
 // Runs `check` on the window's thread and waits there for it, from a
@@ -172,10 +177,12 @@ protected:
     {
         if (!form_) {
             os_ = std::make_unique<RecordingServices>();
-            form_ = std::make_unique<TForm1>(*os_);
+            form_ = std::make_unique<TForm1>(*os_, MessageBoxRunner{}, &clock_);
         }
         return *form_;
     }
+
+    RecordingClock &clock() { return clock_; }
 
     RecordingServices &os()
     {
@@ -203,6 +210,7 @@ protected:
     ScopedTmpdir tmpdir{scratch.makeDir("temp")};
 
 private:
+    RecordingClock clock_;  // before the window, which uses it until its end
     std::unique_ptr<RecordingServices> os_;
     std::unique_ptr<TForm1> form_;
 };

@@ -3,6 +3,7 @@
 #include "cleaner/TempCleaner.h"
 #include "platform/posix/PosixOsServices.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/TempCleanerInternals.h"
 
 #include <gtest/gtest.h>
 
@@ -81,10 +82,10 @@ protected:
         }
         ScanOutcome outcome;
         outcome.report = cleaner.scan();
-        outcome.files = cleaner.FindFile1.Files().toVector();
+        outcome.files = cleaner.filesFound().toVector();
         outcome.entriesCounted = monitor.entries.load();
-        outcome.attributesAfter = cleaner.FindFile1.Attributes().mask();
-        outcome.dirCount = cleaner.FindFile1.DirCount();
+        outcome.attributesAfter = TempCleanerInternals::finder(cleaner).Attributes().mask();
+        outcome.dirCount = TempCleanerInternals::finder(cleaner).DirCount();
         // Each set of services listed the folders of one pass.
         EXPECT_EQ(made, parallel ? 1 : 0);
         EXPECT_EQ(listedByFirst > 0, parallel);
@@ -138,7 +139,9 @@ TEST_F(ScanPasses, StayOneAfterTheOtherWhenTheyCannotRunApart)
         });
         int walked = 0;
         if (c.handler)
-            cleaner.FindFile1.OnNewPath = [&](TFindFile &, const std::string &, bool &) { ++walked; };
+            TempCleanerInternals::finder(cleaner).OnNewPath = [&](TFindFile &, const std::string &, bool &) {
+                ++walked;
+            };
         const ScanReport report = cleaner.scan();
         EXPECT_EQ(listedByFactory.load(), 0);
         EXPECT_EQ(report.TotalDir, sequential.report.TotalDir + 1);  // "other" is one more

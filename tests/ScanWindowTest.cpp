@@ -39,7 +39,7 @@ TEST_P(ScanWindowTest, ReportsWhatTheFolderHolds)
     c.layOut(tree);
     click("BitBtnScan");
 
-    EXPECT_EQ(os().pauses(), std::vector{1000ms});
+    EXPECT_EQ(clock().pauses(), std::vector{1000ms});
     EXPECT_TRUE(reportShown());
     EXPECT_EQ(text("LabelAction"), "扫描操作完成!");
     EXPECT_EQ(text("LabelDirText"), "子文件夹发现:");
@@ -123,22 +123,21 @@ TEST_F(MainWindowTest, ScanShowsWaitingThenPausesBeforeTheResults)
             EXPECT_EQ(text("LabelComment"), "文件夹是空的");
         })) << "the window stood still during the passes";
     };
-    std::atomic<bool> checkedAtPause = false;
-    os().onPause = [&] {
+    bool checkedAtPause = false;
+    clock().onPause = [&] {
         checkedAtPause = true;
-        EXPECT_TRUE(runOnWindowThread([&] {
-            EXPECT_EQ(text("LabelTotalDir"), "1");
-            EXPECT_EQ(text("LabelTotalFile"), "1");
-            EXPECT_EQ(text("LabelAction"), "扫描中，请等待...");
-            EXPECT_FALSE(reportShown());
-        })) << "the window stood still during the pause";
+        EXPECT_EQ(text("LabelTotalDir"), "1");
+        EXPECT_EQ(text("LabelTotalFile"), "1");
+        // With the count after it when the scan outlasted a tick.
+        EXPECT_TRUE(text("LabelAction").startsWith("扫描中，请等待...")) << text("LabelAction").toStdString();
+        EXPECT_FALSE(reportShown());
     };
 
     click("BitBtnScan");
     EXPECT_GT(checkedAtWork, 0);
     EXPECT_TRUE(checkedAtPause);
     EXPECT_TRUE(reportShown());
-    EXPECT_EQ(os().pauses(), std::vector({1000ms, 1000ms}));
+    EXPECT_EQ(clock().pauses(), std::vector({1000ms, 1000ms}));
 }
 
 TEST_F(MainWindowTest, ScanningAgainReplacesTheReport)

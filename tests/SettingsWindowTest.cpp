@@ -44,6 +44,7 @@ TEST(SettingsInTheWindow, CleanFollowsTheSettingsOrDoesNotRun)
         ScopedTmpdir tmpdir(tmp);
         ScopedVariable configHome("XDG_CONFIG_HOME", scratch / "config");
         RecordingServices os;
+        RecordingClock clock;
 
         QStringList boxes;
         QString comment;
@@ -66,7 +67,7 @@ TEST(SettingsInTheWindow, CleanFollowsTheSettingsOrDoesNotRun)
             box.exec();
             // Start-up is over once the box is answered.
             QTimer::singleShot(0, qApp, scanCleanAndClose);
-        });
+        }, {}, &clock);
 
         EXPECT_EQ(status, 0);
         ASSERT_EQ(boxes.size(), c.box ? 1 : 0);

@@ -2,6 +2,7 @@
 #include "cleaner/TempCleaner.h"
 #include "platform/posix/PosixOsServices.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/TempCleanerInternals.h"
 
 #include <gtest/gtest.h>
 
@@ -75,11 +76,11 @@ TEST_F(TempCleanerTest, ScanCountsFoldersFilesAndBytes)
     EXPECT_EQ(report.TotalFile, 4);
     EXPECT_EQ(report.TotalSpace, 127);
     // The files-only pass is what is left for View and Clean, breadth-first.
-    const auto &files = cleaner().FindFile1.Files();
+    const auto &files = cleaner().filesFound();
     ASSERT_EQ(files.Count(), 4U);
     EXPECT_EQ(files[2], scratch / "one/b");
     EXPECT_EQ(files[3], scratch / "one/two/c");
-    EXPECT_EQ(cleaner().FindFile1.Attributes(), kDefaultAttributes);
+    EXPECT_EQ(TempCleanerInternals::finder(cleaner()).Attributes(), kDefaultAttributes);
 }
 
 TEST_F(TempCleanerTest, FilesAppearingBetweenThePassesDoNotSkewTheFolderCount)
@@ -87,7 +88,7 @@ TEST_F(TempCleanerTest, FilesAppearingBetweenThePassesDoNotSkewTheFolderCount)
     scratch.makeFile("sub/a", 1);
     scratch.makeDir("other");
     int runs = 0;
-    cleaner().FindFile1.AfterExecute = [&](TFindFile &) {
+    TempCleanerInternals::finder(cleaner()).AfterExecute = [&](TFindFile &) {
         if (++runs == 1) {
             for (int i = 0; i < 5; ++i)
                 scratch.makeFile("new" + std::to_string(i), 1);
@@ -113,7 +114,7 @@ TEST_F(TempCleanerTest, CleanReportsWhatItRemoved)
     EXPECT_EQ(report.bytesRecovered, 35);
     EXPECT_EQ(report.dirsRemoved, 8);
     EXPECT_EQ(report.filesLeft, 0);
-    EXPECT_EQ(cleaner().FindFile1.Files().Count(), 0U);
+    EXPECT_EQ(cleaner().filesFound().Count(), 0U);
     EXPECT_TRUE(exists(""));
     EXPECT_FALSE(exists("deep"));
     EXPECT_FALSE(exists("empty"));
@@ -137,7 +138,7 @@ TEST_F(TempCleanerTest, ChangesAfterTheScanNeverMakeTheReportNegative)
     EXPECT_EQ(report.filesLeft, 2);
     EXPECT_TRUE(exists("new"));
     EXPECT_TRUE(exists("newdir/inside"));
-    EXPECT_EQ(cleaner().FindFile1.Files().toVector(),
+    EXPECT_EQ(cleaner().filesFound().toVector(),
               (std::vector<std::string>{scratch / "new", scratch / "newdir/inside"}));
 }
 
@@ -156,7 +157,7 @@ TEST_F(TempCleanerTest, AFolderHoldingAFileInUseStaysWithItsAncestors)
     EXPECT_EQ(report.filesLeft, 1);
     EXPECT_TRUE(exists("keep/inner/busy"));
     EXPECT_FALSE(exists("keep/gone"));
-    EXPECT_EQ(cleaner().FindFile1.Files().toVector(), (std::vector<std::string>{busy}));
+    EXPECT_EQ(cleaner().filesFound().toVector(), (std::vector<std::string>{busy}));
 }
 
 }  // namespace

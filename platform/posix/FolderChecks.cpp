@@ -2,10 +2,11 @@
 
 #include "platform/posix/FileId.h"
 #include "platform/posix/SystemTrees.h"
+#include "platform/posix/linux-use/MountTable.h"
+#include "platform/UserFolders.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -85,16 +87,11 @@ std::string mountTypeOf(int folder)
     struct statx status {};
     if (::statx(folder, "", AT_EMPTY_PATH, STATX_MNT_ID, &status) != 0 || !(status.stx_mask & STATX_MNT_ID))
         return {};
-    const std::string id = std::to_string(status.stx_mnt_id) + ' ';
-    std::ifstream mounts("/proc/self/mountinfo");
-    for (std::string line; std::getline(mounts, line);) {
-        if (!line.starts_with(id))
-            continue;
-        const std::size_t separator = line.find(" - ");
-        if (separator == std::string::npos)
-            return {};
-        const std::size_t start = separator + 3;
-        return line.substr(start, line.find(' ', start) - start);
+    std::ifstream file("/proc/self/mountinfo");
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (const MountLine &mount : parseMountTable(text)) {
+        if (mount.id == status.stx_mnt_id)
+            return mount.type;
     }
     return {};
 }
@@ -117,21 +114,6 @@ bool onPseudoFileSystem(int folder)
         return true;
     // devtmpfs reports itself as tmpfs; only the mount table tells them apart.
     return mountTypeOf(folder) == "devtmpfs";
-}
-
-// The user's home folders: $HOME and the account's.
-std::vector<std::string> homeFolders()
-{
-    std::vector<std::string> homes;
-    if (const char *home = std::getenv("HOME"); home && *home == '/')
-        homes.emplace_back(home);
-    std::array<char, 4096> buffer{};
-    struct passwd entry {};
-    struct passwd *found = nullptr;
-    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
-        *found->pw_dir == '/')
-        homes.emplace_back(found->pw_dir);
-    return homes;
 }
 
 // True when `folder` is `home` or one of the folders above it.

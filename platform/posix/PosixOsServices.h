@@ -34,10 +34,8 @@ public:
     void enumerateFolderSubfolders(const FolderTable &folders, FolderId folder, const NameSink &sink) override;
     bool lastFolderUnreadable() const override;
     bool prepareDeletes(const DeleteRules &rules = {}) override;
-    std::optional<std::uint64_t> deleteFile(std::string_view path) override;
-    KeepReason whyKept() const override;
-    bool resetAttributes(std::string_view path) override;
-    bool removeFolder(std::string_view path) override;
+    Removal deleteFile(std::string_view path) override;
+    Removal removeFolder(std::string_view path) override;
     std::string tempPath() override;
     TempFolderRefusal tempFolderRefusal() override;
     void pause(std::chrono::milliseconds duration) override;
@@ -45,6 +43,8 @@ public:
 protected:
     // The time entries' ages are told against; tests move it.
     virtual std::chrono::system_clock::time_point now() const;
+    // The time a picture's age is told against; tests move it.
+    virtual std::chrono::steady_clock::time_point monotonicNow() const;
 
 private:
     struct Impl;

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 
 namespace belmarin {
@@ -17,11 +18,17 @@ std::optional<std::string> environmentValue(const char *name)
 
 std::vector<std::string> homeFolders()
 {
+    // Only absolute paths: a relative one would name a folder below wherever
+    // the program happens to run. The account is the one the program acts as.
     std::vector<std::string> homes;
-    if (auto home = environmentValue("HOME"))
+    if (auto home = environmentValue("HOME"); home && home->front() == '/')
         homes.push_back(*home);
-    if (const passwd *account = ::getpwuid(::getuid()); account && account->pw_dir && *account->pw_dir)
-        homes.emplace_back(account->pw_dir);
+    std::array<char, 4096> buffer{};
+    struct passwd entry {};
+    struct passwd *found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+        *found->pw_dir == '/')
+        homes.emplace_back(found->pw_dir);
     return homes;
 }
 

@@ -131,7 +131,6 @@ struct Win32OsServices::Impl {
     Win32TempRoot root{systemTempFolder()};
     Win32Account account;
     DeleteRules rules;
-    KeepReason kept = KeepReason::none;  // why the latest change left its entry
 
     // Below the temporary folder the folder is read only when no reparse
     // point stands on the way, and is held meanwhile.
@@ -162,7 +161,7 @@ struct Win32OsServices::Impl {
     // Opens the entry to look at it and judges what can be told without
     // taking it from anyone: owner, kind, age. Sets `kept` and gives nothing
     // when the entry stays.
-    std::optional<EntryFacts> judge(const Win32TempRoot::Entry &entry, bool folder)
+    std::optional<EntryFacts> judge(const Win32TempRoot::Entry &entry, bool folder, KeepReason &kept) const
     {
         const OpenedEntry look = openInFolder(entry.held.back().get(), entry.name, kLookAccess, kShareAll);
         if (!look.handle) {
@@ -196,7 +195,7 @@ struct Win32OsServices::Impl {
     // Opens the entry judged as `facts` to delete it; nothing, with `kept`
     // set, while another program holds it or when it is no longer that entry.
     UniqueHandle openToDelete(const Win32TempRoot::Entry &entry, const EntryFacts &facts, ULONG options,
-                              OsServices &os)
+                              OsServices &os, KeepReason &kept) const
     {
         OpenedEntry opened = openInFolder(entry.held.back().get(), entry.name, kDeleteAccess, 0, options);
         if (!opened.handle && opened.error == ERROR_SHARING_VIOLATION) {
@@ -249,58 +248,49 @@ bool Win32OsServices::prepareDeletes(const DeleteRules &rules)
     return true;
 }
 
-KeepReason Win32OsServices::whyKept() const { return d->kept; }
-
-std::optional<std::uint64_t> Win32OsServices::deleteFile(std::string_view path)
+Removal Win32OsServices::deleteFile(std::string_view path)
 {
-    d->kept = KeepReason::none;
     const auto entry = d->root.locate(path);
     if (!entry)
-        return std::nullopt;
-    const auto facts = d->judge(*entry, false);
+        return Removal::leftAlone();
+    KeepReason kept = KeepReason::none;
+    const auto facts = d->judge(*entry, false, kept);
     if (!facts)
-        return std::nullopt;
-    const UniqueHandle target = d->openToDelete(*entry, *facts, FILE_NON_DIRECTORY_FILE, *this);
+        return Removal::keptFor(kept);
+    const UniqueHandle target = d->openToDelete(*entry, *facts, FILE_NON_DIRECTORY_FILE, *this, kept);
     if (!target)
-        return std::nullopt;
+        return Removal::keptFor(kept);
+    // A read-only file goes as it is where Windows can ignore the bit, and
+    // elsewhere loses it for the delete and gets it back if it stays.
     const DWORD error = d->rules.dryRun ? probeDelete(target.get()) : deleteThroughHandle(target.get(), *facts);
-    if (error != ERROR_SUCCESS) {
-        d->kept = reasonFor(error, true);
-        return std::nullopt;
-    }
+    if (error != ERROR_SUCCESS)
+        return Removal::keptFor(reasonFor(error, true));
     // The bytes are freed only with the data's last name.
-    return facts->links > 1 ? 0 : facts->size;
+    return Removal::went(facts->links > 1 ? 0 : facts->size);
 }
 
-bool Win32OsServices::resetAttributes(std::string_view)
+Removal Win32OsServices::removeFolder(std::string_view path)
 {
-    // A delete takes read-only files as they are, and a kept entry keeps its
-    // attributes: nothing to do.
-    return false;
-}
-
-bool Win32OsServices::removeFolder(std::string_view path)
-{
-    d->kept = KeepReason::none;
     if (d->rules.dryRun)
-        return false;
+        return Removal::leftAlone();
     const auto entry = d->root.locate(path);
     if (!entry)
-        return false;
-    const auto facts = d->judge(*entry, true);
+        return Removal::leftAlone();
+    KeepReason kept = KeepReason::none;
+    const auto facts = d->judge(*entry, true, kept);
     if (!facts)
-        return false;
-    const UniqueHandle target = d->openToDelete(*entry, *facts, FILE_DIRECTORY_FILE, *this);
+        return Removal::keptFor(kept);
+    const UniqueHandle target = d->openToDelete(*entry, *facts, FILE_DIRECTORY_FILE, *this, kept);
     if (!target)
-        return false;
+        return Removal::keptFor(kept);
     // Removes only an empty folder, or a junction or link as such.
     const DWORD error = deleteThroughHandle(target.get(), *facts);
     if (error == ERROR_SUCCESS)
-        return true;
+        return Removal::went(0);
     // Not empty: nothing to report.
     if (error != ERROR_DIR_NOT_EMPTY)
-        d->kept = reasonFor(error, true);
-    return false;
+        return Removal::keptFor(reasonFor(error, true));
+    return Removal::leftAlone();
 }
 
 std::string Win32OsServices::tempPath() { return d->root.path(); }

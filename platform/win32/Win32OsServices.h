@@ -29,16 +29,12 @@ public:
     // Keeps, besides what is in use: another account's file, a cloud or
     // offline file or a special reparse point (never opening its data), one
     // already being deleted by another program, and a running program.
-    // Deletes a read-only file as it is. Age is the newest of the write,
-    // change and creation times.
-    std::optional<std::uint64_t> deleteFile(std::string_view path) override;
-    KeepReason whyKept() const override;
-    // Changes nothing: deleteFile() needs no reset, and a kept entry keeps
-    // its attributes.
-    bool resetAttributes(std::string_view path) override;
+    // Deletes a read-only file, whose attribute comes back if the delete
+    // fails. Age is the newest of the write, change and creation times.
+    Removal deleteFile(std::string_view path) override;
     // A junction or a link to a folder goes as the link it is, whatever lies
     // behind it; a mounted volume and a cloud folder stay.
-    bool removeFolder(std::string_view path) override;
+    Removal removeFolder(std::string_view path) override;
     std::string tempPath() override;
     void pause(std::chrono::milliseconds duration) override;
 

@@ -1,6 +1,6 @@
-// Deleting files and removing folders, on real entries below a private
-// temporary folder: what goes, what stays and why, and that nothing kept is
-// changed.
+// Deleting files and removing folders on POSIX's own ground: FIFOs, sockets,
+// links, modes, other users, mounts and the file times. What every system
+// shares is in tests/contract/DeleteContract.cpp.
 #include "tests/platform/ChildProcess.h"
 #include "tests/platform/OtherUser.h"
 #include "tests/platform/TempFolderFixture.h"
@@ -15,7 +15,6 @@
 #include <ctime>
 #include <functional>
 #include <optional>
-#include <vector>
 
 namespace belmarin::test {
 namespace {
@@ -45,8 +44,8 @@ protected:
     }
 };
 
-// Read-only files included: unlinking needs no write permission on the file.
-TEST_F(Delete, DeletesWhatIsNotAFolderAndTellsItsBytes)
+// Unlinking needs no permission on the file itself.
+TEST_F(Delete, DeletesSpecialFilesLinksAndFilesOfAnyMode)
 {
     const std::string far = scratch.makeFile("outside/far.txt", 9);
     const std::string farFolder = scratch.makeDir("outside/far");
@@ -56,94 +55,57 @@ TEST_F(Delete, DeletesWhatIsNotAFolderAndTellsItsBytes)
         std::optional<std::uint64_t> result;
         KeepReason kept = KeepReason::none;
     } cases[] = {
-        {"plain.txt", file(1234), 1234},
-        {"empty", file(0), 0},
-        {".hidden", file(3), 3},
         {"pipe", node(S_IFIFO), std::nullopt, KeepReason::fifo},
         {"socket", node(S_IFSOCK), 0},
         {"file-link", link(far), 0},
         {"folder-link", link(farFolder), 0},
-        {"locked.bin", file(8, 0444), 8},
         {"owner-locked.bin", file(8, 0466), 8},
         {"unreadable.bin", file(5, 0), 5},
-        {"folder", folder(), std::nullopt, KeepReason::refused},
-        {"missing", [](const std::string &) {}, std::nullopt},
     };
     for (const auto &c : cases) {
         const std::string path = in(c.name);
         c.make(path);
-        EXPECT_EQ(os.deleteFile(path), c.result) << c.name;
-        EXPECT_EQ(os.whyKept(), c.kept) << c.name;
-        EXPECT_EQ(exists(path), !c.result && c.name != std::string("missing")) << c.name;
+        EXPECT_EQ(os.deleteFile(path), (Removal{c.result, c.kept})) << c.name;
+        EXPECT_EQ(exists(path), !c.result) << c.name;
     }
     // A link goes, not what it leads to.
     EXPECT_TRUE(exists(far));
     EXPECT_TRUE(exists(farFolder));
 }
 
-// A clean that fails to delete a file resets its attributes and tries once
-// more; nothing it keeps may come out of that with another mode, least of
-// all a file outside that a hard link below the folder leads to.
-TEST_F(Delete, KeptEntriesKeepTheirMode)
+// A file outside that a hard link below the folder leads to keeps its mode.
+TEST_F(Delete, HardLinkGoesAndTheFileOutsideKeepsItsMode)
 {
     const std::string far = scratch.makeFile("outside/far.txt", 7);
     ASSERT_EQ(::chmod(far.c_str(), 0440), 0);
     ASSERT_EQ(::link(far.c_str(), in("hard-link").c_str()), 0);
-    const std::string held = scratch.makeFile("tmp/held", 4);
-    ASSERT_EQ(::chmod(held.c_str(), 0444), 0);
-    HeldByChild holder([&] { return ::open(held.c_str(), O_RDONLY) >= 0; });
-    ASSERT_TRUE(holder.ready());
 
-    const auto cleanOnce = [this](const std::string &path) {
-        auto freed = os.deleteFile(path);
-        if (!freed) {
-            os.resetAttributes(path);
-            freed = os.deleteFile(path);
-        }
-        return freed;
-    };
     // The link goes, freeing nothing: the file outside keeps its data and mode.
-    EXPECT_EQ(cleanOnce(in("hard-link")), 0U);
+    EXPECT_EQ(os.deleteFile(in("hard-link")).freed, 0U);
     EXPECT_EQ(permissionsOf(far), 0440U);
-    EXPECT_FALSE(cleanOnce(held));
-    EXPECT_EQ(os.whyKept(), KeepReason::inUse);
-    EXPECT_EQ(permissionsOf(held), 0444U);
 }
 
-TEST_F(Delete, WritePermissionIsNeverGivenThroughALink)
+TEST_F(Delete, NeitherDeletesNorChangesThroughALink)
 {
     const std::string far = scratch.makeFile("outside/far.txt", 1);
     ASSERT_EQ(::chmod(far.c_str(), 0444), 0);
     ASSERT_EQ(::symlink(far.c_str(), in("file-link").c_str()), 0);
     ASSERT_EQ(::symlink(outside.c_str(), in("folder-link").c_str()), 0);
 
-    EXPECT_FALSE(os.resetAttributes(in("file-link")));
-    EXPECT_FALSE(os.resetAttributes(in("folder-link/far.txt")));
+    os.prepareDeletes();
+    EXPECT_EQ(os.deleteFile(in("folder-link/far.txt")), Removal::leftAlone());
+    EXPECT_EQ(os.deleteFile(in("file-link")).freed, 0U);
+    EXPECT_TRUE(exists(far));
     EXPECT_EQ(permissionsOf(far), 0444U);
 }
 
-TEST_F(Delete, RemovesAFolderOnlyWhenItIsEmpty)
+// A link to a folder is no folder to remove.
+TEST_F(Delete, LinkToAFolderIsNotRemoved)
 {
     const std::string target = scratch.makeDir("tmp/target");
-    const struct {
-        const char *name;
-        Maker make;
-        bool removed;
-    } cases[] = {
-        {"empty", folder(), true},
-        {".hidden-empty", folder(), true},
-        {"full", [this](const std::string &) { scratch.makeFile("tmp/full/inside"); }, false},
-        {"file", file(1), false},
-        {"folder-link", link(target), false},
-        {"missing", [](const std::string &) {}, false},
-    };
-    for (const auto &c : cases) {
-        const std::string path = in(c.name);
-        c.make(path);
-        EXPECT_EQ(os.removeFolder(path), c.removed) << c.name;
-        EXPECT_EQ(exists(path), !c.removed && c.name != std::string("missing")) << c.name;
-    }
-    EXPECT_TRUE(exists(in("full/inside")));
+    link(target)(in("folder-link"));
+    EXPECT_EQ(os.removeFolder(in("folder-link")), Removal::leftAlone());
+    EXPECT_TRUE(exists(in("folder-link")));
     EXPECT_TRUE(exists(target));
 }
 
@@ -151,12 +113,12 @@ TEST_F(Delete, FolderReplacedBetweenTwoCleansIsTheNewOne)
 {
     scratch.makeFile("tmp/a/first", 1);
     const std::string old = scratch.makeFile("tmp/a/second", 2);
-    EXPECT_EQ(os.deleteFile(in("a/first")), 1U);
+    EXPECT_EQ(os.deleteFile(in("a/first")).freed, 1U);
 
     ASSERT_EQ(::rename(in("a").c_str(), in("a-old").c_str()), 0);
     const std::string renewed = scratch.makeFile("tmp/a/second", 3);
     os.prepareDeletes();
-    EXPECT_EQ(os.deleteFile(renewed), 3U);
+    EXPECT_EQ(os.deleteFile(renewed).freed, 3U);
     EXPECT_TRUE(exists(in("a-old/second")));
     EXPECT_FALSE(exists(renewed));
 }
@@ -164,11 +126,11 @@ TEST_F(Delete, FolderReplacedBetweenTwoCleansIsTheNewOne)
 TEST_F(Delete, FolderRemovedAndMadeAgainTakesItsNewFiles)
 {
     scratch.makeFile("tmp/b/first", 1);
-    EXPECT_EQ(os.deleteFile(in("b/first")), 1U);
+    EXPECT_EQ(os.deleteFile(in("b/first")).freed, 1U);
     EXPECT_TRUE(os.removeFolder(in("b")));
 
     const std::string again = scratch.makeFile("tmp/b/again", 4);
-    EXPECT_EQ(os.deleteFile(again), 4U);
+    EXPECT_EQ(os.deleteFile(again).freed, 4U);
     EXPECT_FALSE(exists(again));
 }
 
@@ -204,16 +166,13 @@ TEST_F(Delete, OtherUsersEntriesAreLeftAlone)
         ASSERT_EQ(::chmod(folderPath.c_str(), f.folderMode), 0);
 
         for (const std::string &path : {theirs, theirsLocked, folderPath + "/their-link"}) {
-            EXPECT_FALSE(os.deleteFile(path)) << path;
-            EXPECT_EQ(os.whyKept(), KeepReason::notOwned) << path;
-            EXPECT_FALSE(os.resetAttributes(path)) << path;
+            EXPECT_EQ(os.deleteFile(path), Removal::keptFor(KeepReason::notOwned)) << path;
             EXPECT_TRUE(exists(path)) << path;
         }
-        EXPECT_FALSE(os.removeFolder(theirFolder)) << f.folder;
-        EXPECT_EQ(os.whyKept(), KeepReason::notOwned) << f.folder;
+        EXPECT_EQ(os.removeFolder(theirFolder), Removal::keptFor(KeepReason::notOwned)) << f.folder;
         EXPECT_TRUE(exists(theirFolder)) << f.folder;
         EXPECT_EQ(permissionsOf(theirsLocked), 0444U) << f.folder;
-        EXPECT_EQ(os.deleteFile(mine), 5U) << f.folder;
+        EXPECT_EQ(os.deleteFile(mine).freed, 5U) << f.folder;
     }
 }
 
@@ -229,32 +188,13 @@ TEST_F(Delete, AnOrdinaryUserDeletesOnlyTheirOwn)
     ASSERT_TRUE(giveTo(root, kUser) && giveTo(mine, kUser) && giveTo(theirs, kOtherUser));
     const int status = exitStatusAsUser(kUser, [&] {
         PosixOsServices services;
-        if (services.deleteFile(theirs) || services.whyKept() != KeepReason::notOwned)
+        if (services.deleteFile(theirs) != Removal::keptFor(KeepReason::notOwned))
             return 1;
-        return services.deleteFile(mine) == 3U ? 0 : 2;
+        return services.deleteFile(mine).freed == 3U ? 0 : 2;
     });
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(exists(theirs));
     EXPECT_FALSE(exists(mine));
-}
-
-// Each link to a file frees nothing until the last one goes.
-TEST_F(Delete, BytesCountOnlyWhenTheLastLinkGoes)
-{
-    constexpr std::uint64_t size = 1'000'000;
-    const std::string first = scratch.makeFile("tmp/link-0", size);
-    std::vector<std::string> links{first};
-    for (int i = 1; i <= 50; ++i) {
-        links.push_back(in("link-" + std::to_string(i)));
-        ASSERT_EQ(::link(first.c_str(), links.back().c_str()), 0);
-    }
-    std::uint64_t freed = 0;
-    for (const std::string &path : links) {
-        const auto bytes = os.deleteFile(path);
-        ASSERT_TRUE(bytes) << path;
-        freed += *bytes;
-    }
-    EXPECT_EQ(freed, size);
 }
 
 // Sets a file's last change and last read to `changed` and `read` seconds
@@ -293,46 +233,33 @@ TEST_F(Delete, FilesYoungerThanTheMinimumAgeStay)
         const std::string path = scratch.makeFile(std::string("tmp/") + c.name, 2);
         age(path, c.changed, c.read, c.clockAhead ? 2 * hour : 0);
         PosixOsServices &services = c.clockAhead ? later : os;
-        EXPECT_EQ(services.deleteFile(path).has_value(), !c.kept) << c.name;
-        EXPECT_EQ(services.whyKept(), c.kept ? KeepReason::tooYoung : KeepReason::none) << c.name;
+        const Removal removal = services.deleteFile(path);
+        EXPECT_EQ(removal.kept, c.kept ? KeepReason::tooYoung : KeepReason::none) << c.name;
+        EXPECT_EQ(removal.freed.has_value(), !c.kept) << c.name;
         EXPECT_EQ(exists(path), c.kept) << c.name;
     }
     // Without a minimum age, age does not matter.
     os.prepareDeletes();
     const std::string fresh = scratch.makeFile("tmp/fresh", 1);
-    EXPECT_EQ(os.deleteFile(fresh), 1U);
+    EXPECT_EQ(os.deleteFile(fresh).freed, 1U);
 }
 
-// A dry run makes every check and reports what a clean would do, changing nothing.
-TEST_F(Delete, DryRunChangesNothing)
+// A dry run judges age as a clean would, changing nothing. The other checks
+// of a dry run are in tests/contract/DeleteContract.cpp.
+TEST_F(Delete, DryRunJudgesAgeAndChangesNothing)
 {
     const std::string plain = scratch.makeFile("tmp/plain", 6);
-    const std::string locked = scratch.makeFile("tmp/locked", 7);
-    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
     const std::string old = scratch.makeFile("tmp/old", 1);
     // Against a clock two hours ahead: "plain" changed a minute before it.
     age(plain, 60, 60, 7200);
     age(old, 7200, 7200, 7200);
-    const std::string empty = scratch.makeDir("tmp/empty");
-    const std::string held = scratch.makeFile("tmp/held", 2);
-    HeldByChild holder([&] { return ::open(held.c_str(), O_RDONLY) >= 0; });
-    ASSERT_TRUE(holder.ready());
 
     ServicesAt later(std::chrono::hours(2));
     EXPECT_TRUE(later.prepareDeletes({std::chrono::seconds(3600), true}));
-    EXPECT_FALSE(later.deleteFile(plain));
-    EXPECT_EQ(later.whyKept(), KeepReason::tooYoung);
-    EXPECT_EQ(later.deleteFile(old), 1U);
-    os.prepareDeletes({std::chrono::seconds(0), true});
-    EXPECT_EQ(os.deleteFile(plain), 6U);
-    EXPECT_EQ(os.deleteFile(locked), 7U);
-    EXPECT_FALSE(os.deleteFile(held));
-    EXPECT_EQ(os.whyKept(), KeepReason::inUse);
-    EXPECT_FALSE(os.removeFolder(empty));
-    EXPECT_TRUE(os.resetAttributes(locked));
-    for (const std::string &path : {plain, locked, old, empty, held})
+    EXPECT_EQ(later.deleteFile(plain), Removal::keptFor(KeepReason::tooYoung));
+    EXPECT_EQ(later.deleteFile(old).freed, 1U);
+    for (const std::string &path : {plain, old})
         EXPECT_TRUE(exists(path)) << path;
-    EXPECT_EQ(permissionsOf(locked), 0444U);
 }
 
 // Codes the check in the child exits with.
@@ -375,7 +302,7 @@ TEST_F(Delete, NothingOnAnotherMountIsChanged)
             if (services.deleteFile(inner) || !exists(inner))
                 return static_cast<int>(kDeletedAcrossMount);
             struct stat status {};
-            if (services.resetAttributes(locked) || ::stat(locked.c_str(), &status) != 0 || (status.st_mode & 07777) != 0444)
+            if (services.deleteFile(locked) || ::stat(locked.c_str(), &status) != 0 || (status.st_mode & 07777) != 0444)
                 return static_cast<int>(kPermissionChangedAcrossMount);
             if (services.removeFolder(folder) || services.removeFolder(mountPoint))
                 return static_cast<int>(kFolderRemovedAcrossMount);
@@ -418,12 +345,13 @@ TEST_F(Delete, MountPointsStayAsMountPoints)
         PosixOsServices services;
         services.prepareDeletes();
         int failures = 0;
-        const auto keptAsMountPoint = [&](bool kept) { failures += !kept || services.whyKept() != KeepReason::mountPoint; };
-        keptAsMountPoint(!services.deleteFile(overFile));
-        failures += services.resetAttributes(overFile);
+        const auto keptAsMountPoint = [&](const Removal &removal) {
+            failures += removal != Removal::keptFor(KeepReason::mountPoint);
+        };
+        keptAsMountPoint(services.deleteFile(overFile));
         for (const std::string &folder : {boundFolder, tmpfsFolder}) {
-            keptAsMountPoint(!services.removeFolder(folder));
-            keptAsMountPoint(!services.deleteFile(folder));
+            keptAsMountPoint(services.removeFolder(folder));
+            keptAsMountPoint(services.deleteFile(folder));
         }
         return failures;
     });

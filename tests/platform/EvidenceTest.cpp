@@ -2,6 +2,7 @@
 // a refused connection for a socket, a lease for a file, and for anything
 // else a full sight of the processes or an age past the minimum. FIFOs, and
 // folders an inotify watch or an unseen process may use, stay.
+#include "platform/posix/linux-use/FileLease.h"
 #include "tests/platform/ChildProcess.h"
 #include "tests/platform/OtherUser.h"
 #include "tests/platform/RunningProgram.h"
@@ -15,6 +16,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -83,13 +86,12 @@ TEST_F(Evidence, ASocketGoesOnlyWhenNobodyListens)
         HeldByChild server([&] { return c.serve(root, c.name); });
         ASSERT_TRUE(server.ready()) << c.name;
         os.prepareDeletes();
-        EXPECT_FALSE(os.deleteFile(path)) << c.name;
-        EXPECT_EQ(os.whyKept(), KeepReason::inUse) << c.name;
+        EXPECT_EQ(os.deleteFile(path), Removal::keptFor(KeepReason::inUse)) << c.name;
         EXPECT_TRUE(exists(path)) << c.name;
 
         server.release();
         os.prepareDeletes();
-        EXPECT_EQ(os.deleteFile(path), 0U) << c.name;
+        EXPECT_EQ(os.deleteFile(path).freed, 0U) << c.name;
         EXPECT_FALSE(exists(path)) << c.name;
     }
 }
@@ -103,8 +105,7 @@ TEST_F(Evidence, ASocketTakenOverAfterThePictureIsKept)
     os.prepareDeletes();
     HeldByChild server([&] { return ::unlink(path.c_str()) == 0 && serve(root, "daemon.sock", SOCK_STREAM); });
     ASSERT_TRUE(server.ready());
-    EXPECT_FALSE(os.deleteFile(path));
-    EXPECT_EQ(os.whyKept(), KeepReason::inUse);
+    EXPECT_EQ(os.deleteFile(path), Removal::keptFor(KeepReason::inUse));
     EXPECT_TRUE(exists(path));
 }
 
@@ -126,8 +127,7 @@ TEST_F(Evidence, FifosStay)
     later.prepareDeletes({.minimumAge = std::chrono::hours(24 * 7)});
     for (PosixOsServices *services : {&os, static_cast<PosixOsServices *>(&later)}) {
         for (const std::string &path : {idle, awaited}) {
-            EXPECT_FALSE(services->deleteFile(path)) << path;
-            EXPECT_EQ(services->whyKept(), KeepReason::fifo) << path;
+            EXPECT_EQ(services->deleteFile(path), Removal::keptFor(KeepReason::fifo)) << path;
         }
     }
     ::kill(reader, SIGKILL);
@@ -149,11 +149,9 @@ TEST_F(Evidence, AWatchedFolderStaysUntilTheWatchEnds)
     });
     ASSERT_TRUE(watcher.ready());
     os.prepareDeletes();
-    EXPECT_FALSE(os.deleteFile(file));
-    EXPECT_EQ(os.whyKept(), KeepReason::inUse);
+    EXPECT_EQ(os.deleteFile(file), Removal::keptFor(KeepReason::inUse));
     ASSERT_EQ(::unlink(file.c_str()), 0);
-    EXPECT_FALSE(os.removeFolder(spool));
-    EXPECT_EQ(os.whyKept(), KeepReason::inUse);
+    EXPECT_EQ(os.removeFolder(spool), Removal::keptFor(KeepReason::inUse));
     EXPECT_TRUE(exists(spool));
 
     watcher.release();
@@ -187,14 +185,14 @@ TEST_F(Evidence, TheMinimumAgeCountsEveryChange)
     os.prepareDeletes(week);
     for (const auto &c : cases) {
         const std::string path = in(c.name);
-        EXPECT_FALSE(c.folder ? os.removeFolder(path) : os.deleteFile(path).has_value()) << c.name;
-        EXPECT_EQ(os.whyKept(), KeepReason::tooYoung) << c.name;
+        EXPECT_EQ(c.folder ? os.removeFolder(path) : os.deleteFile(path), Removal::keptFor(KeepReason::tooYoung))
+            << c.name;
     }
     ServicesAt weekAndADayLater(24h * 8);
     weekAndADayLater.prepareDeletes(week);
     for (const auto &c : cases) {
         const std::string path = in(c.name);
-        EXPECT_TRUE(c.folder ? weekAndADayLater.removeFolder(path) : weekAndADayLater.deleteFile(path).has_value())
+        EXPECT_TRUE(c.folder ? weekAndADayLater.removeFolder(path) : weekAndADayLater.deleteFile(path))
             << c.name;
         EXPECT_FALSE(exists(path)) << c.name;
     }
@@ -229,12 +227,12 @@ TEST_F(Evidence, OutOfSightProcessesKeepWhatNoLeaseVouchesFor)
         int wrong = 0;
         PosixOsServices now;
         now.prepareDeletes();
-        wrong |= now.removeFolder(work) || now.whyKept() != KeepReason::hiddenUse ? 1 : 0;
-        wrong |= now.removeFolder(idle) || now.whyKept() != KeepReason::hiddenUse ? 2 : 0;
-        wrong |= now.deleteFile(fifo) || now.whyKept() != KeepReason::fifo ? 4 : 0;
-        wrong |= now.deleteFile(log) || now.whyKept() != KeepReason::inUse ? 8 : 0;
+        wrong |= now.removeFolder(work) != Removal::keptFor(KeepReason::hiddenUse) ? 1 : 0;
+        wrong |= now.removeFolder(idle) != Removal::keptFor(KeepReason::hiddenUse) ? 2 : 0;
+        wrong |= now.deleteFile(fifo) != Removal::keptFor(KeepReason::fifo) ? 4 : 0;
+        wrong |= now.deleteFile(log) != Removal::keptFor(KeepReason::inUse) ? 8 : 0;
         // Leased through a write-only descriptor: the owner may not read it.
-        wrong |= now.deleteFile(freeLog) != 7U ? 16 : 0;
+        wrong |= now.deleteFile(freeLog).freed != 7U ? 16 : 0;
         ServicesAt later(24h * 8);
         later.prepareDeletes({.minimumAge = std::chrono::hours(24 * 7)});
         wrong |= later.removeFolder(idle) ? 0 : 32;
@@ -286,15 +284,16 @@ TEST_F(Evidence, ADryRunTouchesNoAccessTimeAndPromisesWhatTheCleanDoes)
     const DeleteRules dryRun{.minimumAge = std::chrono::hours(48), .dryRun = true};
     ServicesAt dry(24h * 3);
     dry.prepareDeletes(dryRun);
-    const std::vector<std::optional<std::uint64_t>> promised{dry.deleteFile(pidFile), dry.deleteFile(data)};
+    const std::vector<std::optional<std::uint64_t>> promised{dry.deleteFile(pidFile).freed,
+                                                             dry.deleteFile(data).freed};
     EXPECT_FALSE(dry.removeFolder(spool));
     for (std::size_t i = 0; i < entries.size(); ++i)
         EXPECT_EQ(accessed(entries[i]), before[i]) << entries[i];
 
     ServicesAt real(24h * 3);
     real.prepareDeletes({.minimumAge = std::chrono::hours(48)});
-    EXPECT_EQ(promised[0], real.deleteFile(pidFile));
-    EXPECT_EQ(promised[1], real.deleteFile(data));
+    EXPECT_EQ(promised[0], real.deleteFile(pidFile).freed);
+    EXPECT_EQ(promised[1], real.deleteFile(data).freed);
     struct stat pidStatus {};
     EXPECT_EQ(promised[1], 3U);
     EXPECT_TRUE(promised[0].has_value());
@@ -329,8 +328,8 @@ TEST(BtrfsSubvolume, AListeningSocketIsKept)
             return 2;
         PosixOsServices services;
         services.prepareDeletes();
-        int wrong = services.deleteFile(folder + "/live.sock") || services.whyKept() != KeepReason::inUse ? 4 : 0;
-        wrong |= services.deleteFile(folder + "/stale.sock") == 0U ? 0 : 8;
+        int wrong = services.deleteFile(folder + "/live.sock") != Removal::keptFor(KeepReason::inUse) ? 4 : 0;
+        wrong |= services.deleteFile(folder + "/stale.sock").freed == 0U ? 0 : 8;
         server.release();
         ::umount2(mountPoint.c_str(), MNT_DETACH);
         return wrong;
@@ -372,7 +371,7 @@ TEST(InodeUsedAgain, AFileMadeAfterThePictureIsNotTheFileItSaw)
             return 2;
         PosixOsServices services;
         services.prepareDeletes();
-        int wrong = services.deleteFile(held) || services.whyKept() != KeepReason::inUse ? 4 : 0;
+        int wrong = services.deleteFile(held) != Removal::keptFor(KeepReason::inUse) ? 4 : 0;
         struct stat heldStatus {};
         struct stat madeStatus {};
         holder.release();
@@ -381,7 +380,7 @@ TEST(InodeUsedAgain, AFileMadeAfterThePictureIsNotTheFileItSaw)
             return 3;
         if (madeStatus.st_ino != heldStatus.st_ino)
             return numberNotUsedAgain;
-        wrong |= services.deleteFile(made) == std::optional<std::uint64_t>(4) ? 0 : 8;
+        wrong |= services.deleteFile(made).freed == std::optional<std::uint64_t>(4) ? 0 : 8;
         ::umount2(mountPoint.c_str(), MNT_DETACH);
         return wrong;
     });
@@ -389,6 +388,65 @@ TEST(InodeUsedAgain, AFileMadeAfterThePictureIsNotTheFileItSaw)
         GTEST_SKIP() << "no ext4 file system can be made and mounted here";
     if (status == numberNotUsedAgain)
         GTEST_SKIP() << "the file system gave the new file a new inode number";
+    EXPECT_EQ(status, 0);
+}
+
+// True while the kernel breaks a lease on the file numbered `inode`: it has
+// signalled the lease's holder by then.
+bool leaseBreaking(ino_t inode)
+{
+    std::ifstream locks("/proc/locks");
+    const std::string number = ":" + std::to_string(inode) + " ";
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("BREAKING") != std::string::npos && line.find(number) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Another program that opens a file while the clean holds its lease breaks
+// the lease, and the kernel signals the clean: the signal must not end it,
+// and the other program gets the file once the lease is let go.
+TEST_F(Evidence, ABrokenLeaseEndsNeitherTheCleanNorTheOpen)
+{
+    const std::string path = scratch.makeFile("tmp/leased", 5);
+    const int status = exitStatusInChild([&] {
+        const UniqueFd folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat fileStatus {};
+        if (!folder || ::stat(path.c_str(), &fileStatus) != 0)
+            return 1;
+        // The other program starts before the lease is taken, so that it
+        // shares no descriptor with it, and opens the file when told.
+        int ends[2];
+        if (::pipe(ends) != 0)
+            return 1;
+        UniqueFd readEnd(ends[0]);
+        UniqueFd writeEnd(ends[1]);
+        const pid_t opener = ::fork();
+        if (opener == 0) {
+            char byte = 0;
+            writeEnd.reset();
+            ::_exit(::read(readEnd.get(), &byte, 1) == 1 && ::open(path.c_str(), O_RDONLY) >= 0 ? 0 : 1);
+        }
+        readEnd.reset();
+        std::optional<FileLease> lease(std::in_place, folder.get(), "leased", fileStatus);
+        const bool held = lease->state() == FileLease::State::held;
+        if (::write(writeEnd.get(), "g", 1) != 1)
+            return 1;
+        writeEnd.reset();
+        // Polled, not timed: the open waits for the lease however long this takes.
+        bool breaking = false;
+        for (int tries = 0; tries < 4000 && !breaking; ++tries) {
+            breaking = leaseBreaking(fileStatus.st_ino);
+            if (!breaking)
+                std::this_thread::sleep_for(5ms);
+        }
+        lease.reset();
+        int openerStatus = 0;
+        if (::waitpid(opener, &openerStatus, 0) != opener || !WIFEXITED(openerStatus) ||
+            WEXITSTATUS(openerStatus) != 0)
+            return 3;
+        return !held ? 2 : breaking ? 0 : 4;
+    });
     EXPECT_EQ(status, 0);
 }
 

@@ -10,14 +10,10 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <string>
-#include <thread>
 
 namespace belmarin::test {
 namespace {
@@ -51,9 +47,9 @@ TEST_F(HiddenUse, FilesHeldWhereTheUserCannotLookStay)
         if (!services.prepareDeletes())
             return 1;
         for (const std::string &held : {byAgent, byOther})
-            if (services.deleteFile(held) || services.whyKept() != KeepReason::inUse)
+            if (services.deleteFile(held) != Removal::keptFor(KeepReason::inUse))
                 return 2;
-        return services.deleteFile(free) == 3U ? 0 : 3;
+        return services.deleteFile(free).freed == 3U ? 0 : 3;
     });
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(exists(byAgent));
@@ -61,26 +57,35 @@ TEST_F(HiddenUse, FilesHeldWhereTheUserCannotLookStay)
     EXPECT_FALSE(exists(free));
 }
 
-// A server that starts listening after the picture: its socket is no file to
-// lease, so the picture must be new enough to show it.
-TEST_F(HiddenUse, APictureMoreThanASecondOldIsTakenAgain)
+// The services with a monotonic clock the test moves: a picture grows old
+// without anyone waiting for it.
+class ServicesWithClock : public PosixOsServices {
+public:
+    void moveAhead(std::chrono::steady_clock::duration by) { ahead_ += by; }
+
+protected:
+    std::chrono::steady_clock::time_point monotonicNow() const override
+    {
+        return std::chrono::steady_clock::now() + ahead_;
+    }
+
+private:
+    std::chrono::steady_clock::duration ahead_{};
+};
+
+// A program that starts working in a folder after the picture: removing an
+// empty folder asks nothing of its users, so only a picture new enough shows
+// it. One older than its lifetime is taken again.
+TEST_F(HiddenUse, APictureOlderThanItsLifetimeIsTakenAgain)
 {
-    const std::string socketPath = in("late.sock");
-    os.prepareDeletes();
-    // Bound by its name in the folder: the full path may be too long for one.
-    HeldByChild server([&] {
-        const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, "late.sock", sizeof address.sun_path - 1);
-        return sock >= 0 && ::chdir(root.c_str()) == 0 && ::bind(sock, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
-               ::listen(sock, 1) == 0;
-    });
-    ASSERT_TRUE(server.ready());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    EXPECT_FALSE(os.deleteFile(socketPath));
-    EXPECT_EQ(os.whyKept(), KeepReason::inUse);
-    EXPECT_TRUE(exists(socketPath));
+    const std::string work = scratch.makeDir("tmp/work");
+    ServicesWithClock services;
+    ASSERT_TRUE(services.prepareDeletes());
+    HeldByChild worker([&] { return ::chdir(work.c_str()) == 0; });
+    ASSERT_TRUE(worker.ready());
+    services.moveAhead(std::chrono::seconds(2));
+    EXPECT_EQ(services.removeFolder(work), Removal::keptFor(KeepReason::inUse));
+    EXPECT_TRUE(exists(work));
 }
 
 // /proc hidden under an empty file system in a private mount namespace: no
@@ -95,18 +100,19 @@ TEST_F(HiddenUse, NothingGoesWhenNoPictureCanBeTaken)
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tmpfs", "/proc", "tmpfs", 0, "size=1m") != 0)
             return cannotMask;
+        // A picture that claims to be whole without /proc would let
+        // everything go.
         if (InUseFiles::takePicture(root).complete())
             return pictureStillComplete;
         PosixOsServices services;
         int failures = services.prepareDeletes();
-        failures += services.deleteFile(file).has_value() || services.whyKept() != KeepReason::unknownUse;
-        failures += services.removeFolder(folder) || services.whyKept() != KeepReason::unknownUse;
+        failures += services.deleteFile(file) != Removal::keptFor(KeepReason::unknownUse);
+        failures += services.removeFolder(folder) != Removal::keptFor(KeepReason::unknownUse);
         return failures;
     });
     if (status == cannotMask)
         GTEST_SKIP() << "no private mount namespace here";
-    if (status == pictureStillComplete)
-        GTEST_SKIP() << "this build's picture does not yet tell when /proc cannot be read";
+    ASSERT_NE(status, pictureStillComplete) << "the picture was complete with /proc hidden";
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(exists(file));
     EXPECT_TRUE(exists(folder));

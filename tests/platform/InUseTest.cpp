@@ -99,9 +99,7 @@ TEST_F(InUse, FileIsLeftUntilItsUserLetsGo)
         ASSERT_TRUE(exists(path)) << c.name;
 
         os.prepareDeletes();
-        EXPECT_FALSE(os.deleteFile(path)) << c.name;
-        EXPECT_TRUE(os.resetAttributes(path)) << c.name;
-        EXPECT_FALSE(os.deleteFile(path)) << c.name;
+        EXPECT_EQ(os.deleteFile(path), Removal::keptFor(KeepReason::inUse)) << c.name;
         EXPECT_TRUE(exists(path)) << c.name;
 
         release();

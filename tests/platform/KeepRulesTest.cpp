@@ -22,9 +22,9 @@ protected:
     static KeepReason deleteAndTellWhy(OsServices &services, const std::string &path)
     {
         services.prepareDeletes();
-        const bool deleted = services.deleteFile(path).has_value();
-        EXPECT_EQ(deleted, !exists(path)) << path;
-        return deleted ? KeepReason::none : services.whyKept();
+        const Removal removal = services.deleteFile(path);
+        EXPECT_EQ(removal.freed.has_value(), !exists(path)) << path;
+        return removal.kept;
     }
     KeepReason deleteAndTellWhy(const std::string &path) { return deleteAndTellWhy(os, path); }
 

@@ -51,7 +51,7 @@ protected:
     bool keptInUse(const std::string &path)
     {
         os.prepareDeletes();
-        const bool kept = !os.deleteFile(path) && os.whyKept() == KeepReason::inUse;
+        const bool kept = os.deleteFile(path) == Removal::keptFor(KeepReason::inUse);
         EXPECT_EQ(kept, exists(path)) << path;
         return kept;
     }
@@ -219,7 +219,7 @@ TEST_F(PictureReach, NothingIsDeletedWhenProcIsMasked)
         PosixOsServices services;
         if (services.prepareDeletes())
             return 2;
-        if (services.deleteFile(path) || services.whyKept() != KeepReason::unknownUse)
+        if (services.deleteFile(path) != Removal::keptFor(KeepReason::unknownUse))
             return 3;
         return 0;
     });
@@ -259,7 +259,7 @@ TEST_F(PictureReach, OverlayFilesInUseAreKept)
         services.prepareDeletes();
         int failures = 0;
         for (const char *name : {"library.so", "server.sock"}) {
-            if (services.deleteFile(merged + "/" + name) || services.whyKept() != KeepReason::inUse)
+            if (services.deleteFile(merged + "/" + name) != Removal::keptFor(KeepReason::inUse))
                 failures |= name[0] == 'l' ? 1 : 2;
         }
         if (!services.deleteFile(merged + "/unused.txt"))
@@ -279,12 +279,15 @@ TEST(MountTable, NamesWhatAMountUsesBelowTheFolder)
                               "21 20 8:2 /export /data rw - ext4 /dev/sda2 rw\n"
                               "22 20 0:50 / /srv/tmp/cache\\040dir rw - tmpfs tmpfs rw\n"
                               "23 20 8:1 /srv/tmp/service/tmp /tmp rw - ext4 /dev/sda1 rw\n"
-                              "24 21 0:51 / /data/tmp-mount rw - tmpfs tmpfs rw\n"
+                              "24 21 0:51 / /data/tmp-mount rw shared:7 master:2 - devtmpfs udev rw\n"
                               "25 22 0:52 / /srv/tmp/cache\\040dir/inner rw - tmpfs tmpfs rw\n"
                               "not a mount line\n";
     const auto mounts = parseMountTable(table);
     ASSERT_EQ(mounts.size(), 6U);
     EXPECT_EQ(mounts[2].mountPoint, "/srv/tmp/cache dir");
+    // The type follows the optional fields, however many there are.
+    EXPECT_EQ(mounts[2].type, "tmpfs");
+    EXPECT_EQ(mounts[4].type, "devtmpfs");
     const auto tempFolder = locateInMountTable(mounts, "/srv/tmp");
     ASSERT_TRUE(tempFolder);
     EXPECT_EQ(tempFolder->device, makedev(8, 1));

@@ -1,9 +1,9 @@
-// A private temporary folder for one test: TMPDIR points at "tmp" inside a
-// scratch folder, and "outside" beside it stands for the rest of the machine.
+// A private temporary folder for one test on POSIX (see
+// tests/contract/PrivateTempFolder.h), with what POSIX tests ask of entries.
 #pragma once
 
 #include "platform/posix/PosixOsServices.h"
-#include "tests/support/ScratchDir.h"
+#include "tests/contract/PrivateTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +28,8 @@ private:
     std::chrono::system_clock::duration ahead_;
 };
 
-class TempFolderTest : public ::testing::Test {
+class TempFolderTest : public PrivateTempFolderTest<PosixOsServices> {
 protected:
-    // Below the temporary folder.
-    std::string in(std::string_view relative) const { return root + "/" + std::string(relative); }
-
     static bool exists(const std::string &path)
     {
         struct stat status {};
@@ -45,13 +42,6 @@ protected:
         EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
         return status.st_mode & 07777;
     }
-
-    // Members in this order: TMPDIR is set before the services read it.
-    ScratchDir scratch;
-    const std::string root = scratch.makeDir("tmp");
-    const std::string outside = scratch.makeDir("outside");
-    ScopedTmpdir tmpdir{root};
-    PosixOsServices os;
 };
 
 }  // namespace belmarin::test

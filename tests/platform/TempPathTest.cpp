@@ -1,5 +1,7 @@
-// Which folder the services take as the temporary folder, and that every
-// change stays below the folder they took at start.
+// Which folder the POSIX services take as the temporary folder (links,
+// system file systems, home folders, owners), and that a folder moved or
+// replaced by a link is not followed. What every system shares is in
+// tests/contract/TempPathContract.cpp.
 #include "platform/posix/TempRoot.h"
 #include "tests/platform/OtherUser.h"
 #include "tests/platform/TempFolderFixture.h"
@@ -18,11 +20,10 @@
 namespace belmarin::test {
 namespace {
 
-TEST(TempPath, IsTheConfiguredFolderWhenItCanBeUsed)
+TEST(TempPath, LinksAndSpellingsOfTheRootDirectory)
 {
     ScratchDir scratch;
     const std::string folder = scratch.makeDir("tmp");
-    const std::string file = scratch.makeFile("file");
     ASSERT_EQ(::symlink(folder.c_str(), (scratch / "link").c_str()), 0);
     ASSERT_EQ(::symlink("/", (scratch / "root-link").c_str()), 0);
     // Climbs from the scratch folder up to the root directory.
@@ -34,13 +35,8 @@ TEST(TempPath, IsTheConfiguredFolderWhenItCanBeUsed)
         std::string configured;
         std::string expected;
     } cases[] = {
-        {folder, folder},
-        {folder + "/", folder + "/"},
         {scratch / "link", scratch / "link"},
-        {scratch / "missing", ""},
-        {file, ""},
         {"relative/folder", ""},
-        {"/", ""},
         {"//", ""},
         {"/.", ""},
         {upToRoot, ""},
@@ -177,52 +173,16 @@ TEST(TempPath, UnsetOrEmptyMeansTheSystemDefault)
 
 class Containment : public TempFolderTest {};
 
-TEST_F(Containment, NothingOutsideTheFolderIsChanged)
-{
-    const std::string sibling = scratch.makeDir("tmp2");
-    ASSERT_EQ(::symlink(outside.c_str(), in("link").c_str()), 0);
-    for (const std::string &folder : {outside, sibling}) {
-        scratch.makeFile(folder.substr(scratch.path().size() + 1) + "/far.txt", 1);
-        const std::string locked = scratch.makeFile(folder.substr(scratch.path().size() + 1) + "/far-locked.txt", 1);
-        ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
-        scratch.makeDir(folder.substr(scratch.path().size() + 1) + "/far-empty");
-    }
-    // Each reaches a folder outside: directly, climbing out, through a link,
-    // or by a name that merely starts like the temporary folder's.
-    for (const std::string &folder : {outside, in("../outside"), in("link"), sibling}) {
-        EXPECT_FALSE(os.deleteFile(folder + "/far.txt")) << folder;
-        EXPECT_FALSE(os.resetAttributes(folder + "/far-locked.txt")) << folder;
-        EXPECT_FALSE(os.removeFolder(folder + "/far-empty")) << folder;
-    }
-    for (const std::string &folder : {outside, sibling}) {
-        EXPECT_TRUE(exists(folder + "/far.txt"));
-        EXPECT_EQ(permissionsOf(folder + "/far-locked.txt"), 0444U);
-        EXPECT_TRUE(exists(folder + "/far-empty"));
-    }
-}
-
-TEST_F(Containment, TheFolderItselfIsNeverRemoved)
-{
-    for (const std::string &path : {root, root + "/", root + "//"})
-        EXPECT_FALSE(os.removeFolder(path)) << path;
-    EXPECT_TRUE(exists(root));
-}
-
-TEST_F(Containment, FolderStaysTheOneTakenAtStart)
+TEST_F(Containment, FolderReplacedByALinkIsNotFollowed)
 {
     const std::string far = scratch.makeFile("outside/far.txt", 1);
-    {
-        ScopedTmpdir elsewhere(outside);
-        EXPECT_EQ(os.tempPath(), root);
-        EXPECT_FALSE(os.deleteFile(far));
-    }
     // Someone moves the folder away and puts a link to elsewhere in its place.
     const std::string mine = scratch.makeFile("tmp/mine.txt", 3);
     ASSERT_EQ(::rename(root.c_str(), (scratch / "moved").c_str()), 0);
     ASSERT_EQ(::symlink(outside.c_str(), root.c_str()), 0);
     EXPECT_FALSE(os.deleteFile(in("far.txt")));
     EXPECT_TRUE(exists(far));
-    EXPECT_EQ(os.deleteFile(in("mine.txt")), 3U);
+    EXPECT_EQ(os.deleteFile(in("mine.txt")).freed, 3U);
     EXPECT_FALSE(exists(scratch / "moved/mine.txt"));
 }
 
@@ -234,7 +194,7 @@ TEST_F(Containment, AFolderMovedOutBetweenDeletesIsLeftBehind)
     for (const std::string folder : {"a", "x/y"}) {
         scratch.makeFile("tmp/" + folder + "/first", 1);
         scratch.makeFile("tmp/" + folder + "/second", 2);
-        EXPECT_EQ(os.deleteFile(in(folder + "/first")), 1U) << folder;
+        EXPECT_EQ(os.deleteFile(in(folder + "/first")).freed, 1U) << folder;
         const std::string top = folder.substr(0, folder.find('/'));
         ASSERT_EQ(::rename(in(top).c_str(), (outside + "/" + top).c_str()), 0);
         EXPECT_FALSE(os.deleteFile(in(folder + "/second"))) << folder;

@@ -53,10 +53,8 @@ public:
     }
 
     bool prepareDeletes(const DeleteRules &) override { return true; }
-    std::optional<std::uint64_t> deleteFile(std::string_view) override { return std::nullopt; }
-    KeepReason whyKept() const override { return KeepReason::none; }
-    bool resetAttributes(std::string_view) override { return false; }
-    bool removeFolder(std::string_view) override { return false; }
+    Removal deleteFile(std::string_view) override { return Removal::leftAlone(); }
+    Removal removeFolder(std::string_view) override { return Removal::leftAlone(); }
     std::string tempPath() override { return {}; }
     void pause(std::chrono::milliseconds) override {}
 

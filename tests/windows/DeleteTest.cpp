@@ -1,7 +1,6 @@
-// Deleting files and removing folders on Windows, on real entries below a
-// private temporary folder: read-only files, files held open by the test,
-// hard links, the delete rules, junctions, paths past MAX_PATH, and nothing
-// outside the folder.
+// Deleting files and removing folders on Windows's own ground: attributes,
+// sharing modes, the four file times, junctions and paths past MAX_PATH.
+// What every system shares is in tests/contract/DeleteContract.cpp.
 #include "tests/windows/Win32Fixtures.h"
 #include "tests/windows/Win32TempFolderFixture.h"
 
@@ -21,13 +20,9 @@ protected:
             ASSERT_TRUE(setAttributes(scratch.makeFile("tmp/" + relative, size), attributes));
         };
     }
-    Maker folder()
-    {
-        return [this](const std::string &relative) { scratch.makeDir("tmp/" + relative); };
-    }
 };
 
-TEST_F(Delete, DeletesWhatIsNotAFolderAndTellsItsBytes)
+TEST_F(Delete, DeletesFilesWhateverTheirAttributes)
 {
     const struct {
         const char *name;
@@ -35,23 +30,16 @@ TEST_F(Delete, DeletesWhatIsNotAFolderAndTellsItsBytes)
         std::optional<std::uint64_t> result;
         KeepReason kept;
     } cases[] = {
-        {"plain.txt", file(1234), 1234, KeepReason::none},
-        {"empty", file(0), 0, KeepReason::none},
         {"hidden", file(3, FILE_ATTRIBUTE_HIDDEN), 3, KeepReason::none},
         {"system", file(4, FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN), 4, KeepReason::none},
-        {"临时文件.txt", file(5), 5, KeepReason::none},
-        {"locked.bin", file(8, FILE_ATTRIBUTE_READONLY), 8, KeepReason::none},
         {"everything", file(9, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), 9,
          KeepReason::none},
-        {"folder", folder(), std::nullopt, KeepReason::refused},
-        {"missing", [](const std::string &) {}, std::nullopt, KeepReason::none},
     };
     for (const auto &c : cases) {
         const std::string path = in(c.name);
         c.make(c.name);
-        EXPECT_EQ(os.deleteFile(path), c.result) << c.name;
-        EXPECT_EQ(os.whyKept(), c.kept) << c.name;
-        EXPECT_EQ(exists(path), !c.result && c.name != std::string("missing")) << c.name;
+        EXPECT_EQ(os.deleteFile(path), (Removal{c.result, c.kept})) << c.name;
+        EXPECT_EQ(exists(path), !c.result) << c.name;
     }
 }
 
@@ -71,11 +59,7 @@ TEST_F(Delete, KeptFileKeepsItsAttributes)
     } cases[] = {{held, std::chrono::seconds(0), KeepReason::inUse}, {young, std::chrono::hours(1), KeepReason::tooYoung}};
     for (const auto &[path, minimumAge, reason] : cases) {
         ASSERT_TRUE(os.prepareDeletes({minimumAge, false}));
-        // As Clean does: a delete, the reset it may ask for, and a second delete.
-        EXPECT_FALSE(os.deleteFile(path)) << path;
-        EXPECT_FALSE(os.resetAttributes(path)) << path;
-        EXPECT_FALSE(os.deleteFile(path)) << path;
-        EXPECT_EQ(os.whyKept(), reason) << path;
+        EXPECT_EQ(os.deleteFile(path), Removal::keptFor(reason)) << path;
         EXPECT_EQ(attributesOf(path) & marked, marked) << path;
     }
 }
@@ -96,36 +80,13 @@ TEST_F(Delete, FileHeldOpenIsInUseUntilItIsClosed)
         UniqueHandle holder = holdOpen(path, c.share);
         ASSERT_TRUE(holder);
         os.prepareDeletes();
-        EXPECT_FALSE(os.deleteFile(path)) << c.share;
-        EXPECT_EQ(os.whyKept(), KeepReason::inUse) << c.share;
+        EXPECT_EQ(os.deleteFile(path), Removal::keptFor(KeepReason::inUse)) << c.share;
         EXPECT_TRUE(exists(path)) << c.share;
 
         holder.reset();
-        EXPECT_EQ(os.deleteFile(path), 16U) << c.share;
+        EXPECT_EQ(os.deleteFile(path).freed, 16U) << c.share;
         EXPECT_FALSE(exists(path)) << c.share;
     }
-}
-
-TEST_F(Delete, DryRunChecksEverythingAndChangesNothing)
-{
-    const std::string plain = scratch.makeFile("tmp/plain", 5);
-    const std::string locked = scratch.makeFile("tmp/locked", 6);
-    ASSERT_TRUE(setAttributes(locked, FILE_ATTRIBUTE_READONLY));
-    const std::string held = scratch.makeFile("tmp/held", 7);
-    const std::string empty = scratch.makeDir("tmp/empty");
-    const UniqueHandle holder = holdOpen(held);
-
-    ASSERT_TRUE(os.prepareDeletes({std::chrono::seconds(0), true}));
-    EXPECT_EQ(os.deleteFile(plain), 5U);
-    // A real clean deletes it as it is.
-    EXPECT_EQ(os.deleteFile(locked), 6U);
-    EXPECT_FALSE(os.deleteFile(held));
-    EXPECT_EQ(os.whyKept(), KeepReason::inUse);
-    EXPECT_FALSE(os.removeFolder(empty));
-
-    for (const std::string &path : {plain, locked, held, empty})
-        EXPECT_TRUE(exists(path)) << path;
-    EXPECT_TRUE(attributesOf(locked) & FILE_ATTRIBUTE_READONLY);
 }
 
 // Sets the entry's four times: each one is `old` hours ago, or now.
@@ -171,8 +132,8 @@ TEST_F(Delete, AgeIsTheNewestOfWriteChangeAndCreation)
         // Wine gives the Linux change time, which no program can set back.
         if (!c.tooYoung && underWine())
             continue;
-        EXPECT_EQ(os.deleteFile(path), c.tooYoung ? std::nullopt : std::optional<std::uint64_t>(2)) << c.name;
-        EXPECT_EQ(os.whyKept(), c.tooYoung ? KeepReason::tooYoung : KeepReason::none) << c.name;
+        EXPECT_EQ(os.deleteFile(path), c.tooYoung ? Removal::keptFor(KeepReason::tooYoung) : Removal::went(2))
+            << c.name;
         EXPECT_EQ(exists(path), c.tooYoung) << c.name;
     }
 
@@ -180,44 +141,7 @@ TEST_F(Delete, AgeIsTheNewestOfWriteChangeAndCreation)
     const std::string old = scratch.makeFile("tmp/oldest", 1);
     ASSERT_TRUE(setTimes(old, true, true, true, true));
     ASSERT_TRUE(os.prepareDeletes({std::chrono::seconds(INT64_MAX / 2), false}));
-    EXPECT_FALSE(os.deleteFile(old));
-    EXPECT_EQ(os.whyKept(), KeepReason::tooYoung);
-}
-
-TEST_F(Delete, BytesAreFreedWithTheLastLink)
-{
-    const std::string first = scratch.makeFile("tmp/first", 1000);
-    const std::string second = in("sub/second");
-    scratch.makeDir("tmp/sub");
-    ASSERT_TRUE(::CreateHardLinkW(withLongPathPrefix(toWide(second)).c_str(), withLongPathPrefix(toWide(first)).c_str(),
-                                  nullptr));
-    EXPECT_EQ(os.deleteFile(first), 0U);
-    EXPECT_EQ(os.deleteFile(second), 1000U);
-    EXPECT_FALSE(exists(first) || exists(second));
-}
-
-TEST_F(Delete, RemovesAFolderOnlyWhenItIsEmpty)
-{
-    const struct {
-        const char *name;
-        Maker make;
-        bool removed;
-    } cases[] = {
-        {"empty", folder(), true},
-        {"hidden-empty", [this](const std::string &r) { setAttributes(scratch.makeDir("tmp/" + r), FILE_ATTRIBUTE_HIDDEN); },
-         true},
-        {"full", [this](const std::string &) { scratch.makeFile("tmp/full/inside"); }, false},
-        {"file", file(1), false},
-        {"missing", [](const std::string &) {}, false},
-    };
-    for (const auto &c : cases) {
-        const std::string path = in(c.name);
-        c.make(c.name);
-        EXPECT_EQ(os.removeFolder(path), c.removed) << c.name;
-        EXPECT_EQ(os.whyKept(), KeepReason::none) << c.name;
-        EXPECT_EQ(exists(path), !c.removed && c.name != std::string("missing")) << c.name;
-    }
-    EXPECT_TRUE(exists(in("full/inside")));
+    EXPECT_EQ(os.deleteFile(old), Removal::keptFor(KeepReason::tooYoung));
 }
 
 TEST_F(Delete, FolderHeldOpenIsInUseUntilItIsClosed)
@@ -226,8 +150,7 @@ TEST_F(Delete, FolderHeldOpenIsInUseUntilItIsClosed)
     // As a program whose working folder it is holds it.
     UniqueHandle holder = holdOpen(path, FILE_SHARE_READ | FILE_SHARE_WRITE);
     ASSERT_TRUE(holder);
-    EXPECT_FALSE(os.removeFolder(path));
-    EXPECT_EQ(os.whyKept(), KeepReason::inUse);
+    EXPECT_EQ(os.removeFolder(path), Removal::keptFor(KeepReason::inUse));
     EXPECT_TRUE(exists(path));
     holder.reset();
     EXPECT_TRUE(os.removeFolder(path));
@@ -244,8 +167,8 @@ TEST_F(Delete, PathsPastMaxPathWork)
     ASSERT_GT(file.size(), static_cast<std::size_t>(MAX_PATH));
     ASSERT_TRUE(setAttributes(locked, FILE_ATTRIBUTE_READONLY));
 
-    EXPECT_EQ(os.deleteFile(file), 6U);
-    EXPECT_EQ(os.deleteFile(locked), 3U);
+    EXPECT_EQ(os.deleteFile(file).freed, 6U);
+    EXPECT_EQ(os.deleteFile(locked).freed, 3U);
     std::string folder = file.substr(0, file.rfind('\\'));
     while (folder != root) {
         EXPECT_TRUE(os.removeFolder(folder)) << folder;
@@ -283,33 +206,6 @@ TEST_F(Delete, JunctionIsNeverEnteredAndGoesAsALink)
     EXPECT_FALSE(exists(junction));
     EXPECT_TRUE(exists(farFile));
     EXPECT_TRUE(attributesOf(farFile) & FILE_ATTRIBUTE_READONLY);
-}
-
-TEST_F(Delete, NothingOutsideTheFolderIsChanged)
-{
-    const std::string sibling = scratch.makeDir("tmp2");
-    for (const std::string &folder : {outside, sibling}) {
-        scratch.makeFile(folder.substr(scratch.path().size() + 1) + "/farFile.txt", 1);
-        const std::string locked = scratch.makeFile(folder.substr(scratch.path().size() + 1) + "/farFile-locked.txt", 1);
-        ASSERT_TRUE(setAttributes(locked, FILE_ATTRIBUTE_READONLY));
-        scratch.makeDir(folder.substr(scratch.path().size() + 1) + "/farFile-empty");
-    }
-    // Each reaches a folder outside: directly, climbing out, with "/" that
-    // Windows would take as a separator, or by a name that merely starts like
-    // the temporary folder's.
-    for (const std::string &folder : {outside, in("..\\outside"), in("../outside"), root + "\\x/../../outside", sibling}) {
-        EXPECT_FALSE(os.deleteFile(folder + "\\farFile.txt")) << folder;
-        EXPECT_FALSE(os.deleteFile(folder + "\\farFile-locked.txt")) << folder;
-        EXPECT_FALSE(os.removeFolder(folder + "\\farFile-empty")) << folder;
-    }
-    for (const std::string &folder : {outside, sibling}) {
-        EXPECT_TRUE(exists(folder + "\\farFile.txt"));
-        EXPECT_TRUE(attributesOf(folder + "\\farFile-locked.txt") & FILE_ATTRIBUTE_READONLY);
-        EXPECT_TRUE(exists(folder + "\\farFile-empty"));
-    }
-    for (const std::string &path : {root, root + "\\", root + "\\\\"})
-        EXPECT_FALSE(os.removeFolder(path)) << path;
-    EXPECT_TRUE(exists(root));
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
-// A private temporary folder for one test on Windows: TMP points at "tmp"
-// inside a scratch folder, and "outside" beside it stands for the rest of the
-// machine.
+// A private temporary folder for one test on Windows (see
+// tests/contract/PrivateTempFolder.h), with what Windows tests ask of entries.
 #pragma once
 
 #include "platform/win32/Win32OsServices.h"
 #include "platform/win32/Win32Text.h"
-#include "tests/support/ScratchDir.h"
+#include "tests/contract/PrivateTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,17 +24,6 @@ inline DWORD attributesOf(const std::string &path)
 
 inline bool exists(const std::string &path) { return attributesOf(path) != INVALID_FILE_ATTRIBUTES; }
 
-class TempFolderTest : public ::testing::Test {
-protected:
-    // Below the temporary folder; "/" in `relative` becomes the separator.
-    std::string in(std::string_view relative) const { return scratch / ("tmp/" + std::string(relative)); }
-
-    // Members in this order: TMP is set before the services read it.
-    ScratchDir scratch;
-    const std::string root = scratch.makeDir("tmp");
-    const std::string outside = scratch.makeDir("outside");
-    ScopedTmpdir tmpdir{root};
-    Win32OsServices os;
-};
+using TempFolderTest = PrivateTempFolderTest<Win32OsServices>;
 
 }  // namespace belmarin::test

@@ -17,10 +17,8 @@ TEST_F(WindowsOnly, AnotherAccountsEntriesAreKept)
     const std::string folder = scratch.makeDir("tmp/their-folder");
     if (!giveToAnotherAccount(file) || !giveToAnotherAccount(folder))
         GTEST_SKIP() << "needs an elevated administrator, to give the entries away";
-    EXPECT_FALSE(os.deleteFile(file));
-    EXPECT_EQ(os.whyKept(), KeepReason::notOwned);
-    EXPECT_FALSE(os.removeFolder(folder));
-    EXPECT_EQ(os.whyKept(), KeepReason::notOwned);
+    EXPECT_EQ(os.deleteFile(file), Removal::keptFor(KeepReason::notOwned));
+    EXPECT_EQ(os.removeFolder(folder), Removal::keptFor(KeepReason::notOwned));
     EXPECT_TRUE(exists(file));
     EXPECT_TRUE(exists(folder));
 }
@@ -51,8 +49,7 @@ TEST_F(WindowsOnly, RunningProgramIsInUse)
     const UniqueHandle thread(process.hThread);
     for (const bool dryRun : {true, false}) {
         ASSERT_TRUE(os.prepareDeletes({std::chrono::seconds(0), dryRun}));
-        EXPECT_FALSE(os.deleteFile(program)) << dryRun;
-        EXPECT_EQ(os.whyKept(), KeepReason::inUse) << dryRun;
+        EXPECT_EQ(os.deleteFile(program), Removal::keptFor(KeepReason::inUse)) << dryRun;
     }
     EXPECT_TRUE(exists(program));
     ::TerminateProcess(child.get(), 0);
@@ -68,8 +65,7 @@ TEST_F(WindowsOnly, MountedVolumeStays)
     if (!::GetVolumeNameForVolumeMountPointW(systemDrive.c_str(), volume, MAX_PATH) ||
         !::SetVolumeMountPointW(toWide(mount).c_str(), volume))
         GTEST_SKIP() << "needs an elevated administrator, to mount a volume";
-    EXPECT_FALSE(os.removeFolder(in("mounted")));
-    EXPECT_EQ(os.whyKept(), KeepReason::mountPoint);
+    EXPECT_EQ(os.removeFolder(in("mounted")), Removal::keptFor(KeepReason::mountPoint));
     EXPECT_TRUE(exists(in("mounted")));
     EXPECT_TRUE(::DeleteVolumeMountPointW(toWide(mount).c_str()));
 }
@@ -85,8 +81,7 @@ TEST_F(WindowsOnly, EntryAnotherProgramIsDeletingIsReported)
     // The classic delete: the name stays until the handle closes.
     FILE_DISPOSITION_INFO disposition{TRUE};
     ASSERT_TRUE(::SetFileInformationByHandle(deleter.get(), FileDispositionInfo, &disposition, sizeof disposition));
-    EXPECT_FALSE(os.deleteFile(file));
-    EXPECT_EQ(os.whyKept(), KeepReason::deletePending);
+    EXPECT_EQ(os.deleteFile(file), Removal::keptFor(KeepReason::deletePending));
 }
 
 TEST_F(WindowsOnly, OfflineDataIsNeverOpenedNorDeleted)
@@ -95,8 +90,7 @@ TEST_F(WindowsOnly, OfflineDataIsNeverOpenedNorDeleted)
     ASSERT_TRUE(setAttributes(file, FILE_ATTRIBUTE_OFFLINE));
     if (!(attributesOf(file) & FILE_ATTRIBUTE_OFFLINE))
         GTEST_SKIP() << "this volume does not keep the offline attribute";
-    EXPECT_FALSE(os.deleteFile(file));
-    EXPECT_EQ(os.whyKept(), KeepReason::placeholder);
+    EXPECT_EQ(os.deleteFile(file), Removal::keptFor(KeepReason::placeholder));
     EXPECT_TRUE(exists(file));
 }
 

@@ -74,7 +74,11 @@ std::optional<MountLine> parseMountLine(std::string_view line)
     const std::string_view mountPoint = nextField(line);
     if (!id || !parentId || !device || !root.starts_with('/') || !mountPoint.starts_with('/'))
         return std::nullopt;
-    return MountLine{*id, *parentId, *device, unescape(root), unescape(mountPoint)};
+    // Optional fields come next, as many as there are, then " - " and the type.
+    const std::size_t separator = line.find(" - ");
+    std::string_view rest = separator == std::string_view::npos ? std::string_view() : line.substr(separator + 3);
+    const std::string_view type = nextField(rest);
+    return MountLine{*id, *parentId, *device, unescape(root), unescape(mountPoint), std::string(type)};
 }
 
 std::vector<MountLine> parseMountTable(std::string_view text)

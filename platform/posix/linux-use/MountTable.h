@@ -20,6 +20,7 @@ struct MountLine {
     dev_t device = 0;
     std::string root;        // the mounted folder, inside its own file system
     std::string mountPoint;  // where it is mounted, as the process sees it
+    std::string type;        // the file system's type, such as "tmpfs"
 };
 
 std::optional<MountLine> parseMountLine(std::string_view line);

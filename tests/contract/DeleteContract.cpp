@@ -1,0 +1,170 @@
+// Deleting files and removing folders on every system, on real entries below
+// a private temporary folder: what goes, what stays and why, and that nothing
+// kept is changed.
+#include "tests/contract/ServicesFixture.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace belmarin::test {
+namespace {
+
+using Maker = std::function<void(const std::string &relative)>;
+
+class DeleteContract : public ServicesFixture {
+protected:
+    Maker file(std::uint64_t size)
+    {
+        return [this, size](const std::string &relative) { scratch.makeFile("tmp/" + relative, size); };
+    }
+    Maker hiddenFile(std::uint64_t size)
+    {
+        return [this, size](const std::string &relative) { makeHidden(scratch.makeFile("tmp/" + relative, size)); };
+    }
+    Maker readOnlyFile(std::uint64_t size)
+    {
+        return [this, size](const std::string &relative) { makeReadOnly(scratch.makeFile("tmp/" + relative, size)); };
+    }
+    Maker folder()
+    {
+        return [this](const std::string &relative) { scratch.makeDir("tmp/" + relative); };
+    }
+    static Maker nothing()
+    {
+        return [](const std::string &) {};
+    }
+};
+
+// Read-only files included: a clean deletes them as they are.
+TEST_F(DeleteContract, DeletesWhatIsNotAFolderAndTellsItsBytes)
+{
+    const struct {
+        const char *name;
+        Maker make;
+        std::optional<std::uint64_t> result;
+        KeepReason kept = KeepReason::none;
+    } cases[] = {
+        {"plain.txt", file(1234), 1234},
+        {"empty", file(0), 0},
+        {".hidden", hiddenFile(3), 3},
+        {"临时文件.txt", file(5), 5},
+        {"locked.bin", readOnlyFile(8), 8},
+        {"folder", folder(), std::nullopt, KeepReason::refused},
+        {"missing", nothing(), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const std::string path = in(c.name);
+        c.make(c.name);
+        EXPECT_EQ(os.deleteFile(path), (Removal{c.result, c.kept})) << c.name;
+        EXPECT_EQ(exists(path), !c.result && c.name != std::string("missing")) << c.name;
+    }
+}
+
+TEST_F(DeleteContract, RemovesAFolderOnlyWhenItIsEmpty)
+{
+    const struct {
+        const char *name;
+        Maker make;
+        bool removed;
+    } cases[] = {
+        {"empty", folder(), true},
+        {".hidden-empty", [this](const std::string &r) { makeHidden(scratch.makeDir("tmp/" + r)); }, true},
+        {"full", [this](const std::string &) { scratch.makeFile("tmp/full/inside"); }, false},
+        {"file", file(1), false},
+        {"missing", nothing(), false},
+    };
+    for (const auto &c : cases) {
+        const std::string path = in(c.name);
+        c.make(c.name);
+        EXPECT_EQ(os.removeFolder(path), c.removed ? Removal::went(0) : Removal::leftAlone()) << c.name;
+        EXPECT_EQ(exists(path), !c.removed && c.name != std::string("missing")) << c.name;
+    }
+    EXPECT_TRUE(exists(in("full/inside")));
+}
+
+TEST_F(DeleteContract, FileHeldOpenIsInUseUntilItIsClosed)
+{
+    const std::string path = scratch.makeFile("tmp/held", 16);
+    auto holder = holdOpen(path);
+    ASSERT_TRUE(holder);
+    ASSERT_TRUE(os.prepareDeletes());
+    EXPECT_EQ(os.deleteFile(path), Removal::keptFor(KeepReason::inUse));
+    EXPECT_TRUE(exists(path));
+
+    holder.reset();
+    ASSERT_TRUE(os.prepareDeletes());
+    EXPECT_EQ(os.deleteFile(path), Removal::went(16));
+    EXPECT_FALSE(exists(path));
+}
+
+// A delete that keeps a read-only file leaves it read-only, whatever the
+// reason it stays.
+TEST_F(DeleteContract, KeptFilesStayReadOnly)
+{
+    const std::string held = scratch.makeFile("tmp/held", 10);
+    const std::string young = scratch.makeFile("tmp/young", 11);
+    makeReadOnly(held);
+    makeReadOnly(young);
+    const auto holder = holdOpen(held);
+    ASSERT_TRUE(holder);
+
+    const struct {
+        std::string path;
+        std::chrono::seconds minimumAge;
+        KeepReason reason;
+    } cases[] = {
+        {held, std::chrono::seconds(0), KeepReason::inUse},
+        {young, std::chrono::hours(1), KeepReason::tooYoung},
+    };
+    for (const auto &[path, minimumAge, reason] : cases) {
+        ASSERT_TRUE(os.prepareDeletes({minimumAge, false}));
+        EXPECT_EQ(os.deleteFile(path), Removal::keptFor(reason)) << path;
+        EXPECT_TRUE(isReadOnly(path)) << path;
+    }
+}
+
+// A dry run makes every check and reports what a clean would do, changing nothing.
+TEST_F(DeleteContract, DryRunChecksEverythingAndChangesNothing)
+{
+    const std::string plain = scratch.makeFile("tmp/plain", 5);
+    const std::string locked = scratch.makeFile("tmp/locked", 6);
+    makeReadOnly(locked);
+    const std::string held = scratch.makeFile("tmp/held", 7);
+    const std::string empty = scratch.makeDir("tmp/empty");
+    const auto holder = holdOpen(held);
+    ASSERT_TRUE(holder);
+
+    ASSERT_TRUE(os.prepareDeletes({std::chrono::seconds(0), true}));
+    EXPECT_EQ(os.deleteFile(plain), Removal::went(5));
+    EXPECT_EQ(os.deleteFile(locked), Removal::went(6));
+    EXPECT_EQ(os.deleteFile(held), Removal::keptFor(KeepReason::inUse));
+    EXPECT_FALSE(os.removeFolder(empty));
+
+    for (const std::string &path : {plain, locked, held, empty})
+        EXPECT_TRUE(exists(path)) << path;
+    EXPECT_TRUE(isReadOnly(locked));
+}
+
+// Each link to a file frees nothing until the last one goes, wherever the
+// links lie.
+TEST_F(DeleteContract, BytesAreFreedWithTheLastLink)
+{
+    constexpr std::uint64_t size = 1'000'000;
+    const std::string first = scratch.makeFile("tmp/link-0", size);
+    scratch.makeDir("tmp/sub");
+    std::vector<std::string> links{first};
+    for (int i = 1; i <= 50; ++i) {
+        links.push_back(in((i % 2 ? "sub/link-" : "link-") + std::to_string(i)));
+        makeHardLink(first, links.back());
+    }
+    for (const std::string &path : links) {
+        const bool last = path == links.back();
+        EXPECT_EQ(os.deleteFile(path), Removal::went(last ? size : 0)) << path;
+        EXPECT_FALSE(exists(path)) << path;
+    }
+}
+
+}  // namespace
+}  // namespace belmarin::test
