@@ -1,15 +1,15 @@
 // The main window's start-up, its window procedure and its message loop.
 #include "winapp/MainWindow.h"
 
+#include "course/CommandTexts.h"
 #include "winapp/ControlIds.h"
 #include "winapp/Dpi.h"
+#include "winapp/LocaleNumbers.h"
 #include "winapp/Messages.h"
 #include "winapp/Panel.h"
+#include "winapp/ResourceIds.h"
 #include "winapp/SettingsText.h"
 #include "winapp/Texts.h"
-#include "winapp/ResourceIds.h"
-
-#include "platform/win32/Win32Text.h"
 
 #include <utility>
 
@@ -29,30 +29,31 @@ bool isInput(UINT message)
 
 }  // namespace
 
-MainWindow::MainWindow(OsServices &os, MainWindowOptions options)
-    : os_(os), options_(options), cleaner_(os)
+MainWindow::MainWindow(OsServices &os, std::unique_ptr<TimerClock> clock)
+    : clock_(std::move(clock)),
+      course_(os, *clock_,
+              CourseHooks{[this](std::function<void()> call) { posted_.post(std::move(call)); },
+                          [this] { showDisplay(); }, [this] { dropPendingInput(); }},
+              userNumberStyle())
 {
-    cleaner_.setMonitor(&monitor_);
 }
 
 MainWindow::~MainWindow()
 {
-    stopCommand();
+    course_.close();
     if (window_ && ::IsWindow(window_))
         ::DestroyWindow(window_);
 }
 
-bool MainWindow::locateTempDir() { return cleaner_.locateTempDir(); }
-
 void MainWindow::applySettings(const LoadedSettings &loaded)
 {
-    CleanRules rules = cleaner_.rules();
+    CleanRules rules = course_.cleaner().rules();
     rules.minimumAge = loaded.settings.minimumAge.value_or(std::chrono::seconds{0});
     rules.keep = loaded.settings.keep;
-    cleaner_.setRules(std::move(rules));
+    course_.cleaner().setRules(std::move(rules));
     if (loaded.problems.empty())
         return;
-    cleanRefusal_ = cleanRefusedText();
+    course_.refuseClean(belmarin::text::cleanRefused);
     settingsProblems_ = settingsProblemsText(loaded);
 }
 
@@ -87,10 +88,12 @@ HWND MainWindow::create(HINSTANCE instance)
         return nullptr;
     ::SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
     ::SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
+    clock_->attach(window_);
+    posted_.attach(window_, kRunPosted);
     layout_ = ControlLayout(window_);
     createControls();
     scaleTo(dpiOf(window_));
-    setCaption(form1::LabelTempDir, toWide(cleaner_.shownTempDir()));
+    showDisplay();
     const UINT dpi = layout_.dpi();
     centreOnScreen(window_, outerSize(scaled(kClientSize.cx, dpi), scaled(kClientSize.cy, dpi), kStyle, 0, dpi));
 
@@ -114,7 +117,7 @@ int MainWindow::run()
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
         // Swallowed, not queued: a click made during a command must not act
         // once the command is over.
-        if (commandRunning_ && isOwnInput(message))
+        if (course_.running() && isOwnInput(message))
             continue;
         if (window_ && ::IsDialogMessageW(window_, &message))
             continue;
@@ -164,13 +167,10 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
         drawItem(*reinterpret_cast<const DRAWITEMSTRUCT *>(lParam));
         return TRUE;
     case WM_TIMER:
-        if (wParam == kProgressTimer)
-            showProgress();
-        else if (wParam == kPauseTimer)
-            pauseOver();
+        clock_->timer(wParam);
         return 0;
-    case kCommandDone:
-        workDone();
+    case kRunPosted:
+        posted_.runQueued();
         return 0;
     case kShowSettingsProblems:
         ::MessageBoxW(window_, settingsProblems_.c_str(), text::kApplicationTitle, MB_OK | MB_ICONWARNING);
@@ -183,7 +183,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_CLOSE:
-        stopCommand();
+        course_.close();
         ::DestroyWindow(window_);
         return 0;
     case WM_DESTROY:

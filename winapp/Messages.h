@@ -5,8 +5,8 @@
 
 namespace belmarin::win {
 
-// The command's work is done; posted from the worker thread.
-inline constexpr UINT kCommandDone = WM_APP + 1;
+// Calls the course queued from its worker are due; posted from that thread.
+inline constexpr UINT kRunPosted = WM_APP + 1;
 // Shows the settings file's problems once the window is up.
 inline constexpr UINT kShowSettingsProblems = WM_APP + 2;
 

@@ -1,5 +1,7 @@
 #include "winapp/Program.h"
 
+#include "course/CommandTexts.h"
+#include "platform/win32/Win32Text.h"
 #include "winapp/MainWindow.h"
 #include "winapp/Texts.h"
 
@@ -20,7 +22,8 @@ int runProgram(HINSTANCE instance, OsServices &os, ServicesFactory makeServices)
     MainWindow form1(os);
     if (!form1.locateTempDir()) {
         ::MessageBeep(MB_ICONINFORMATION);
-        ::MessageBoxW(nullptr, text::kMissingTempDir, text::kApplicationTitle, MB_OK);
+        const std::wstring message = toWide(belmarin::text::missingTempDir());
+        ::MessageBoxW(nullptr, message.c_str(), text::kApplicationTitle, MB_OK);
         return EXIT_FAILURE;
     }
     form1.applySettings(loadSettings());

@@ -38,6 +38,4 @@ std::wstring settingsProblemsText(const LoadedSettings &loaded)
     return text;
 }
 
-std::wstring cleanRefusedText() { return L"设置文件有误,清除没有进行!"; }
-
 }  // namespace belmarin::win

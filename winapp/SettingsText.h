@@ -10,7 +10,4 @@ namespace belmarin::win {
 // The message box text: a heading, then one line for each problem.
 std::wstring settingsProblemsText(const LoadedSettings &loaded);
 
-// What Clean shows instead of running while the settings cannot be used.
-std::wstring cleanRefusedText();
-
 }  // namespace belmarin::win

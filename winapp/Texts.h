@@ -8,13 +8,6 @@ inline constexpr const wchar_t *kApplicationTitle = L"Belmarin";
 inline constexpr const wchar_t *kWindowCaption = L"Belmarin 1.2";
 inline constexpr const wchar_t *kTitle = L"临时文件夹清理器";
 inline constexpr const wchar_t *kCopyright = L"版权所有 (C) 2026 Belmarin 开发者";
-// The lines are joined by carriage returns, as the message has always been
-// written; the message box breaks lines at them.
-inline constexpr const wchar_t *kMissingTempDir =
-    L"ERROR - NO TEMP DIRECTORY FOUND!\r\r"
-    L"Korvaxel could either not locate the Temporary Directory in your system, or the environment variable "
-    L"\"temp\" is missing, or incorrectly defined in the autoexec.bat file.Please refer to your operating "
-    L"system manual for assistance.\r\rProgram will now terminate.";
 inline constexpr const wchar_t *kInstructions = L"单击 扫描 来报告在临时文件夹中的文件数和被占用的 \r\n"
                                                 L"空间。你可以使用 清除 从你的系统中永久地移去这些 \r\n"
                                                 L"文件。";

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <future>
 #include <string>
@@ -55,13 +56,13 @@ class WindowTest : public TempFolderTest {
 protected:
     // Starts the program's windows, as the program does once it has found
     // the temporary folder.
-    void start(win::MainWindowOptions options = {})
+    void start(std::unique_ptr<win::TimerClock> clock = std::make_unique<win::TimerClock>())
     {
         ::SetEnvironmentVariableW(L"APPDATA", toWide(scratch.makeDir("appdata")).c_str());
         std::promise<win::MainWindow *> made;
         std::future<win::MainWindow *> ready = made.get_future();
-        ui_ = std::thread([this, options, &made] {
-            win::MainWindow form1(os, options);
+        ui_ = std::thread([this, clock = std::move(clock), &made]() mutable {
+            win::MainWindow form1(os, std::move(clock));
             if (!form1.locateTempDir() || !form1.create(::GetModuleHandleW(nullptr))) {
                 made.set_value(nullptr);
                 return;

@@ -89,7 +89,7 @@ TEST_F(WindowProgram, WithoutATemporaryFolderShowsTheMessageAndEndsWithAFailure)
     EXPECT_EQ(textOf(box), L"Belmarin");
     // The message box's text is its static control 0xFFFF.
     const std::wstring message = textOf(::GetDlgItem(box, 0xFFFF));
-    EXPECT_EQ(message.rfind(L"ERROR - NO TEMP DIRECTORY FOUND!\r\r", 0), 0u) << toUtf8(message);
+    EXPECT_EQ(message.rfind(L"ERROR - NO TEMP DIRECTORY FOUND!\n\n", 0), 0u) << toUtf8(message);
     EXPECT_NE(message.find(L"Program will now terminate."), std::wstring::npos);
     EXPECT_EQ(windowOf(program.id, L"BelmarinForm1"), nullptr) << "no window is shown";
 

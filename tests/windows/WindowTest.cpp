@@ -3,7 +3,7 @@
 #include "tests/windows/WindowFixture.h"
 
 #include "winapp/Dpi.h"
-#include "winapp/NumberText.h"
+#include "winapp/LocaleNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +126,7 @@ TEST_F(WindowTest, ScanShowsTheByteCountGrouped)
     scratch.makeFile("tmp/big.bin", 1234567);
     start();
     scan();
-    const std::wstring separator = win::userThousandsSeparator();
+    const std::wstring separator = toWide(win::userNumberStyle().groupSeparator);
     EXPECT_EQ(text(LabelTotalSpace), L"1" + separator + L"234" + separator + L"567 字节");
 }
 
@@ -182,11 +182,20 @@ TEST_F(WindowTest, AltAndTheUnderlinedLetterPressTheButton)
     EXPECT_TRUE(eventually([&] { return !::IsWindow(main_); })) << "Alt+C closes the window";
 }
 
+// The window's own clock, but the results stay hidden long enough to act
+// during the command.
+class LongPauseClock : public win::TimerClock {
+public:
+    void waitThen(std::chrono::milliseconds, std::function<void()> then) override
+    {
+        TimerClock::waitThen(std::chrono::minutes(10), std::move(then));
+    }
+};
+
 TEST_F(WindowTest, ButtonsIgnoreClicksWhileACommandRunsAndCloseStopsIt)
 {
     scratch.makeFile("tmp/x.txt", 1);
-    // The results stay hidden long enough to act during the command.
-    start({std::chrono::minutes(10), std::chrono::milliseconds(250)});
+    start(std::make_unique<LongPauseClock>());
     press(BitBtnScan);
     ASSERT_TRUE(eventually([&] { return text(LabelTotalFile) == L"1"; })) << "the count is set before the pause";
     EXPECT_EQ(text(LabelAction).rfind(L"扫描中，请等待...", 0), 0u);
