@@ -2,6 +2,8 @@
 // window and closed as a user closes them.
 #include "tests/windows/WindowFixture.h"
 
+#include "tests/windows/HeldElsewhere.h"
+
 #include "winapp/Dpi.h"
 
 #include <gtest/gtest.h>
@@ -87,8 +89,8 @@ TEST_F(SecondaryWindowTest, ViewAfterCleanListsWhatWasKept)
 {
     scratch.makeFile("tmp/gone.txt", 1);
     const std::string held = scratch.makeFile("tmp/held.txt", 1);
-    const UniqueHandle holder = holdOpen(held, FILE_SHARE_READ);
-    ASSERT_TRUE(holder);
+    const HeldElsewhere holder(held);
+    ASSERT_TRUE(holder.holding());
     start();
     scan();
     clean();

@@ -2,6 +2,8 @@
 // report, Clean and what it keeps, the keys, and commands that are running.
 #include "tests/windows/WindowFixture.h"
 
+#include "tests/windows/HeldElsewhere.h"
+
 #include "winapp/Dpi.h"
 #include "winapp/LocaleNumbers.h"
 
@@ -137,8 +139,8 @@ TEST_F(WindowTest, CleanEmptiesTheFolderAndKeepsAFileInUse)
     scratch.makeDir("tmp/empty/inside");
     const std::string held = scratch.makeFile("tmp/busy/held.log", 30);
     // Another program's handle that shares reading but not deleting.
-    const UniqueHandle holder = holdOpen(held, FILE_SHARE_READ | FILE_SHARE_WRITE);
-    ASSERT_TRUE(holder);
+    const HeldElsewhere holder(held);
+    ASSERT_TRUE(holder.holding());
     start();
     scan();
     clean();
