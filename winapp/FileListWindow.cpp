@@ -1,0 +1,148 @@
+#include "winapp/FileListWindow.h"
+
+#include "winapp/ControlIds.h"
+#include "winapp/Dpi.h"
+#include "winapp/Modal.h"
+#include "winapp/Panel.h"
+#include "winapp/Texts.h"
+
+#include "platform/win32/Win32Text.h"
+
+#include <algorithm>
+
+namespace belmarin::win {
+
+namespace {
+
+constexpr const wchar_t *kClass = L"BelmarinForm2";
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+// The designed outer size and place on a 96-dpi screen.
+constexpr Box kDesigned{213, 148, 242, 263};
+constexpr int kTopPanelHeight = 25;
+constexpr int kBottomPanelHeight = 28;
+constexpr int kItemHeight = 13;
+
+}  // namespace
+
+FileListWindow::FileListWindow(HINSTANCE instance, HWND owner) : owner_(owner)
+{
+    registerDialogClass(instance, kClass, procedure);
+    window_ = ::CreateWindowExW(WS_EX_CONTROLPARENT, kClass, text::kWindowCaption, kStyle, kDesigned.left,
+                                kDesigned.top, kDesigned.width, kDesigned.height, owner, nullptr, instance, this);
+    layout_ = ControlLayout(window_);
+    createControls();
+    const UINT dpi = dpiOf(window_);
+    scaleTo(dpi);
+    ::SetWindowPos(window_, nullptr, scaled(kDesigned.left, dpi), scaled(kDesigned.top, dpi),
+                   scaled(kDesigned.width, dpi), scaled(kDesigned.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+FileListWindow::~FileListWindow()
+{
+    if (::IsWindow(window_))
+        ::DestroyWindow(window_);
+}
+
+void FileListWindow::createControls()
+{
+    using namespace form2;
+    const ControlSpec controls[] = {
+        {Panel2, 0, kPanelClass, L"", 0, 0, {0, 0, 234, kTopPanelHeight}},
+        {Label1, Panel2, L"Static", text::kFileListHeading, SS_LEFT | SS_NOPREFIX, 0, {2, 8, 0, 0}, FontKind::dialog,
+         true},
+        {ListBoxView, 0, L"ListBox", L"",
+         WS_VSCROLL | WS_HSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | LBS_HASSTRINGS, WS_EX_CLIENTEDGE,
+         {0, kTopPanelHeight, 234, 183}},
+        {Panel1, 0, kPanelClass, L"", WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, {0, 208, 234, kBottomPanelHeight}},
+        {IDOK, Panel1, L"Button", L"确定", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, {80, 2, 73, 25}},
+    };
+    for (const ControlSpec &spec : controls)
+        layout_.add(spec);
+    setPanelLook(layout_.get(Panel2), {0, COLOR_BTNFACE});
+    setPanelLook(layout_.get(Panel1), {0, COLOR_BTNFACE});
+}
+
+void FileListWindow::scaleTo(UINT dpi)
+{
+    layout_.scaleTo(dpi);
+    ::SendMessageW(layout_.get(form2::ListBoxView), LB_SETITEMHEIGHT, 0, layout_.scaled(kItemHeight));
+    placeControls();
+}
+
+void FileListWindow::placeControls()
+{
+    RECT client;
+    ::GetClientRect(window_, &client);
+    const int width = static_cast<int>(client.right);
+    const int top = layout_.scaled(kTopPanelHeight);
+    const int bottom = layout_.scaled(kBottomPanelHeight);
+    const int listHeight = std::max(0, static_cast<int>(client.bottom) - top - bottom);
+    const auto move = [](HWND control, int left, int y, int w, int h) {
+        ::SetWindowPos(control, nullptr, left, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    move(layout_.get(form2::Panel2), 0, 0, width, top);
+    move(layout_.get(form2::ListBoxView), 0, top, width, listHeight);
+    move(layout_.get(form2::Panel1), 0, top + listHeight, width, bottom);
+}
+
+void FileListWindow::setPaths(const TStringList &paths)
+{
+    const HWND list = layout_.get(form2::ListBoxView);
+    ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    ::SendMessageW(list, LB_INITSTORAGE, paths.Count(), 0);
+    const MeasuringDc dc(list, layout_.font(FontKind::dialog));
+    widestItem_ = 0;
+    for (std::size_t i = 0; i < paths.Count(); ++i) {
+        const std::wstring path = toWide(paths.Get(i));
+        ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
+        SIZE size{};
+        if (::GetTextExtentPoint32W(dc.get(), path.c_str(), static_cast<int>(path.size()), &size))
+            widestItem_ = std::max(widestItem_, static_cast<int>(size.cx));
+    }
+    ::SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widestItem_ + layout_.scaled(4)), 0);
+    ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(list, nullptr, TRUE);
+}
+
+void FileListWindow::showModal()
+{
+    ::SetFocus(layout_.get(IDOK));
+    runModal(window_, owner_);
+}
+
+LRESULT CALLBACK FileListWindow::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto *self = windowObject<FileListWindow>(window, message, lParam);
+    if (!self || !self->window_)
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    return self->handle(message, wParam, lParam);
+}
+
+LRESULT FileListWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        // The button is both the default and the cancel button.
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)
+            ::ShowWindow(window_, SW_HIDE);
+        return 0;
+    case WM_CLOSE:
+        ::ShowWindow(window_, SW_HIDE);
+        return 0;
+    case WM_SIZE:
+        placeControls();
+        return 0;
+    case WM_DPICHANGED: {
+        scaleTo(HIWORD(wParam));
+        const auto *suggested = reinterpret_cast<const RECT *>(lParam);
+        ::SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                       suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    default:
+        return ::DefWindowProcW(window_, message, wParam, lParam);
+    }
+}
+
+}  // namespace belmarin::win

@@ -1,0 +1,47 @@
+#include "winapp/Modal.h"
+
+namespace belmarin::win {
+
+void runModal(HWND dialog, HWND owner)
+{
+    ::EnableWindow(owner, FALSE);
+    ::ShowWindow(dialog, SW_SHOW);
+    ::SetForegroundWindow(dialog);
+    MSG message;
+    while (::IsWindowVisible(dialog)) {
+        const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+        if (got <= 0) {
+            // The program is ending: leave the quit for the main loop.
+            if (got == 0)
+                ::PostQuitMessage(static_cast<int>(message.wParam));
+            break;
+        }
+        if (::IsDialogMessageW(dialog, &message))
+            continue;
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+    // The owner first, so that it, not another program, becomes active.
+    ::EnableWindow(owner, TRUE);
+    ::ShowWindow(dialog, SW_HIDE);
+    ::SetActiveWindow(owner);
+}
+
+void registerDialogClass(HINSTANCE instance, const wchar_t *name, WNDPROC procedure)
+{
+    WNDCLASSEXW existing{};
+    existing.cbSize = sizeof existing;
+    if (::GetClassInfoExW(instance, name, &existing))
+        return;
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.cbWndExtra = DLGWINDOWEXTRA;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
+    windowClass.lpszClassName = name;
+    ::RegisterClassExW(&windowClass);
+}
+
+}  // namespace belmarin::win

@@ -1,0 +1,37 @@
+#include "winapp/Program.h"
+
+#include "course/CommandTexts.h"
+#include "platform/win32/Win32Text.h"
+#include "winapp/MainWindow.h"
+#include "winapp/Texts.h"
+
+#include <commctrl.h>
+
+#include <cstdlib>
+#include <utility>
+
+namespace belmarin::win {
+
+int runProgram(HINSTANCE instance, OsServices &os, ServicesFactory makeServices)
+{
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = ICC_STANDARD_CLASSES;
+    ::InitCommonControlsEx(&controls);
+
+    MainWindow form1(os);
+    if (!form1.locateTempDir()) {
+        ::MessageBeep(MB_ICONINFORMATION);
+        const std::wstring message = toWide(belmarin::text::missingTempDir());
+        ::MessageBoxW(nullptr, message.c_str(), text::kApplicationTitle, MB_OK);
+        return EXIT_FAILURE;
+    }
+    form1.applySettings(loadSettings());
+    form1.cleaner().setServicesFactory(std::move(makeServices));
+    if (!form1.create(instance))
+        return EXIT_FAILURE;
+    form1.show();
+    return form1.run();
+}
+
+}  // namespace belmarin::win
