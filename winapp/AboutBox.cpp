@@ -6,6 +6,7 @@
 #include "winapp/Panel.h"
 #include "winapp/ResourceIds.h"
 #include "winapp/Texts.h"
+#include "winapp/WindowObject.h"
 #include "winapp/VersionInfo.h"
 
 namespace belmarin::win {

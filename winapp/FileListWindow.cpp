@@ -5,6 +5,7 @@
 #include "winapp/Modal.h"
 #include "winapp/Panel.h"
 #include "winapp/Texts.h"
+#include "winapp/WindowObject.h"
 
 #include "platform/win32/Win32Text.h"
 

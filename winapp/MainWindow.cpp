@@ -10,6 +10,7 @@
 #include "winapp/ResourceIds.h"
 #include "winapp/SettingsText.h"
 #include "winapp/Texts.h"
+#include "winapp/WindowObject.h"
 
 #include <utility>
 
@@ -144,11 +145,7 @@ void MainWindow::dropPendingInput()
 
 LRESULT CALLBACK MainWindow::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_NCCREATE) {
-        const auto *creation = reinterpret_cast<const CREATESTRUCTW *>(lParam);
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
-    }
-    auto *self = reinterpret_cast<MainWindow *>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto *self = windowObject<MainWindow>(window, message, lParam);
     if (!self || !self->window_)
         return ::DefWindowProcW(window, message, wParam, lParam);
     return self->handle(message, wParam, lParam);
