@@ -44,7 +44,7 @@ void AboutBox::createControls()
 {
     using namespace about;
     const std::wstring version = L"版本 " + programVersion();
-    const ControlSpec controls[] = {
+    const ControlPlan controls[] = {
         {Panel1, 0, kPanelClass, L"", WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, {8, 8, 281, 145}},
         {ProgramIcon, Panel1, L"Static", L"", SS_BITMAP | SS_REALSIZECONTROL, 0, {8, 8, 69, 32}},
         {Label1, Panel1, L"Static", L"Belmarin", kLabel, 0, {80, 8, 114, 29}, FontKind::aboutTitle, true},
@@ -58,8 +58,8 @@ void AboutBox::createControls()
         {Label9, Panel1, L"Static", text::kTerms, kLabel, 0, {60, 120, 217, 13}, FontKind::dialog, true},
         {IDOK, 0, L"Button", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, {111, 156, 75, 25}},
     };
-    for (const ControlSpec &spec : controls)
-        layout_.add(spec);
+    for (const ControlPlan &plan : controls)
+        layout_.add(plan);
     // A raised inner and a lowered outer bevel, in the window colour.
     setPanelLook(layout_.get(Panel1), {BDR_SUNKENOUTER | BDR_RAISEDINNER, COLOR_WINDOW});
     logo_.reset(static_cast<HBITMAP>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(BELMARIN_LOGO),

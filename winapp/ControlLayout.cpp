@@ -4,18 +4,18 @@
 
 namespace belmarin::win {
 
-HWND ControlLayout::add(const ControlSpec &spec)
+HWND ControlLayout::add(const ControlPlan &plan)
 {
-    const Control *parent = spec.parentId ? find(spec.parentId) : nullptr;
+    const Control *parent = plan.parentId ? find(plan.parentId) : nullptr;
     const HWND parentWindow = parent ? parent->window : window_;
-    const std::wstring text(spec.text);
+    const std::wstring text(plan.text);
     const HWND control = ::CreateWindowExW(
-        spec.exStyle, spec.className, text.c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | spec.style,
-        spec.designed.left, spec.designed.top, spec.designed.width, spec.designed.height, parentWindow,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), ::GetModuleHandleW(nullptr), nullptr);
-    controls_.push_back({control, spec});
-    controls_.back().spec.text = {};  // the control holds its text from now on
-    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.get(spec.font)), FALSE);
+        plan.exStyle, plan.className, text.c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | plan.style,
+        plan.designed.left, plan.designed.top, plan.designed.width, plan.designed.height, parentWindow,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(plan.id)), ::GetModuleHandleW(nullptr), nullptr);
+    controls_.push_back({control, plan});
+    controls_.back().plan.text = {};  // the control holds its text from now on
+    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.get(plan.font)), FALSE);
     place(controls_.back());
     return control;
 }
@@ -29,7 +29,7 @@ HWND ControlLayout::get(int id) const
 const ControlLayout::Control *ControlLayout::find(int id) const
 {
     for (const Control &control : controls_) {
-        if (control.spec.id == id)
+        if (control.plan.id == id)
             return &control;
     }
     return nullptr;
@@ -42,7 +42,7 @@ void ControlLayout::scaleTo(UINT dpi)
     dpi_ = dpi;
     fonts_.make(dpi);
     for (const Control &control : controls_) {
-        ::SendMessageW(control.window, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.get(control.spec.font)), FALSE);
+        ::SendMessageW(control.window, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.get(control.plan.font)), FALSE);
         place(control);
     }
     ::InvalidateRect(window_, nullptr, TRUE);
@@ -50,17 +50,17 @@ void ControlLayout::scaleTo(UINT dpi)
 
 void ControlLayout::place(const Control &control) const
 {
-    const Box &box = control.spec.designed;
+    const Box &box = control.plan.designed;
     int width = scaled(box.width);
     int height = scaled(box.height);
-    if (control.spec.sizesToText) {
+    if (control.plan.sizesToText) {
         const std::wstring text = windowText(control.window);
-        const MeasuringDc dc(control.window, fonts_.get(control.spec.font));
+        const MeasuringDc dc(control.window, fonts_.get(control.plan.font));
         RECT measured{0, 0, 0, 0};
         ::DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &measured,
                     DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
         // An owner-drawn label draws a shadow one pixel further.
-        const int extra = (control.spec.style & SS_TYPEMASK) == SS_OWNERDRAW ? scaled(1) : 0;
+        const int extra = (control.plan.style & SS_TYPEMASK) == SS_OWNERDRAW ? scaled(1) : 0;
         width = measured.right - measured.left + extra;
         height = measured.bottom - measured.top + extra;
     }
@@ -75,7 +75,7 @@ void ControlLayout::setText(int id, std::wstring_view text)
         return;
     ::SetWindowTextW(control->window, std::wstring(text).c_str());
     // Moving it also repaints what a longer old text covered.
-    if (control->spec.sizesToText)
+    if (control->plan.sizesToText)
         place(*control);
 }
 

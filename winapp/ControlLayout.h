@@ -19,7 +19,7 @@ struct Box {
     int height = 0;
 };
 
-struct ControlSpec {
+struct ControlPlan {
     int id = 0;              // the control's identifier, named after the control
     int parentId = 0;        // the panel it lies on; 0 for the window itself
     const wchar_t *className = L"Static";
@@ -36,7 +36,7 @@ public:
     explicit ControlLayout(HWND window) : window_(window) {}
 
     // Makes the control; the panel it names must be made before it.
-    HWND add(const ControlSpec &spec);
+    HWND add(const ControlPlan &plan);
     HWND get(int id) const;
 
     // Makes the fonts for `dpi`, gives every control its own and moves all
@@ -52,7 +52,7 @@ public:
 private:
     struct Control {
         HWND window = nullptr;
-        ControlSpec spec;
+        ControlPlan plan;
     };
 
     const Control *find(int id) const;

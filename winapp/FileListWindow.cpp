@@ -47,7 +47,7 @@ FileListWindow::~FileListWindow()
 void FileListWindow::createControls()
 {
     using namespace form2;
-    const ControlSpec controls[] = {
+    const ControlPlan controls[] = {
         {Panel2, 0, kPanelClass, L"", 0, 0, {0, 0, 234, kTopPanelHeight}},
         {Label1, Panel2, L"Static", text::kFileListHeading, SS_LEFT | SS_NOPREFIX, 0, {2, 8, 0, 0}, FontKind::dialog,
          true},
@@ -57,8 +57,8 @@ void FileListWindow::createControls()
         {Panel1, 0, kPanelClass, L"", WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, {0, 208, 234, kBottomPanelHeight}},
         {IDOK, Panel1, L"Button", L"确定", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, {80, 2, 73, 25}},
     };
-    for (const ControlSpec &spec : controls)
-        layout_.add(spec);
+    for (const ControlPlan &plan : controls)
+        layout_.add(plan);
     setPanelLook(layout_.get(Panel2), {0, COLOR_BTNFACE});
     setPanelLook(layout_.get(Panel1), {0, COLOR_BTNFACE});
 }

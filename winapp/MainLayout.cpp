@@ -33,7 +33,7 @@ constexpr Glyph kGlyphs[] = {
 void MainWindow::createControls()
 {
     using namespace form1;
-    const ControlSpec controls[] = {
+    const ControlPlan controls[] = {
         // The banner lies inside its bevel: a sibling made later would lie below it.
         {Bevel1, 0, kPanelClass, L"", WS_CLIPCHILDREN, 0, {16, 8, 89, 254}},
         {Image1, Bevel1, L"Static", L"", SS_BITMAP | SS_REALSIZECONTROL, 0, {2, 2, 85, 250}},
@@ -63,8 +63,8 @@ void MainWindow::createControls()
          true},
         {LabelTotalDir, PanelReport, L"Static", L"0", kLabel, 0, {152, 0, 6, 13}, FontKind::dialog, true},
     };
-    for (const ControlSpec &spec : controls)
-        layout_.add(spec);
+    for (const ControlPlan &plan : controls)
+        layout_.add(plan);
 
     setPanelLook(control(Bevel1), {BDR_SUNKENOUTER, COLOR_BTNFACE});
     setPanelLook(control(Panel1), {BDR_SUNKENOUTER, COLOR_WINDOW});

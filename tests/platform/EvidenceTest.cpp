@@ -330,7 +330,7 @@ TEST(BtrfsSubvolume, AListeningSocketIsKept)
     ScratchDir scratch;
     const std::string image = scratch / "btrfs.img";
     const std::string mountPoint = scratch.makeDir("mnt");
-    const std::string folder = mountPoint + "/volume/tmp";
+    const std::string folder = mountPoint + "/volume/temp";
     const std::string make = "truncate -s 128M '" + image + "' && mkfs.btrfs -q '" + image +
                              "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + mountPoint +
                              "' && btrfs -q subvolume create '" + mountPoint + "/volume' >/dev/null";
@@ -361,7 +361,7 @@ TEST(InodeUsedAgain, AFileMadeAfterThePictureIsNotTheFileItSaw)
     ScratchDir scratch;
     const std::string image = scratch / "ext4.img";
     const std::string mountPoint = scratch.makeDir("mnt");
-    const std::string folder = mountPoint + "/tmp";
+    const std::string folder = mountPoint + "/temp";
     constexpr int numberNotUsedAgain = 78;
     const auto writeFile = [](const std::string &path, const char *text) {
         std::ofstream out(path);

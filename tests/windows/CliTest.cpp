@@ -131,7 +131,7 @@ TEST_F(Cli, HelpNamesWindowsPlaces)
         EXPECT_NE(run.out.find(named), std::string::npos) << named << " in " << run.out;
     // Words looked for in the help text, not folders: the command runs with
     // TMP on the fixture's private folder and touches nothing.
-    for (const char *posix : {"$TMPDIR", "/tmp", "XDG_CONFIG_HOME"})
+    for (const char *posix : {"$TMPDIR", "~/.config", "XDG_CONFIG_HOME"})
         EXPECT_EQ(run.out.find(posix), std::string::npos) << posix << " in " << run.out;
 }
 
