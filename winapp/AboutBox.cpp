@@ -85,10 +85,7 @@ void AboutBox::showModal()
 
 LRESULT CALLBACK AboutBox::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto *self = windowObject<AboutBox>(window, message, lParam);
-    if (!self || !self->window_)
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    return self->handle(message, wParam, lParam);
+    return forwardToObject(window, message, wParam, lParam, &AboutBox::handle);
 }
 
 LRESULT AboutBox::handle(UINT message, WPARAM wParam, LPARAM lParam)

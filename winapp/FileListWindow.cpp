@@ -114,10 +114,7 @@ void FileListWindow::showModal()
 
 LRESULT CALLBACK FileListWindow::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto *self = windowObject<FileListWindow>(window, message, lParam);
-    if (!self || !self->window_)
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    return self->handle(message, wParam, lParam);
+    return forwardToObject(window, message, wParam, lParam, &FileListWindow::handle);
 }
 
 LRESULT FileListWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)

@@ -145,10 +145,7 @@ void MainWindow::dropPendingInput()
 
 LRESULT CALLBACK MainWindow::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto *self = windowObject<MainWindow>(window, message, lParam);
-    if (!self || !self->window_)
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    return self->handle(message, wParam, lParam);
+    return forwardToObject(window, message, wParam, lParam, &MainWindow::handle);
 }
 
 LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)

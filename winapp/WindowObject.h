@@ -17,4 +17,16 @@ Window *windowObject(HWND window, UINT message, LPARAM lParam)
     return reinterpret_cast<Window *>(::GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
+// A window procedure's whole work: the object's `handle` answers each
+// message once its window is made; before that, the default procedure does.
+template <typename Window>
+LRESULT forwardToObject(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                        LRESULT (Window::*handle)(UINT, WPARAM, LPARAM))
+{
+    Window *self = windowObject<Window>(window, message, lParam);
+    if (!self || !self->window())
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    return (self->*handle)(message, wParam, lParam);
+}
+
 }  // namespace belmarin::win
