@@ -123,38 +123,20 @@ CleanReport TempCleaner::clean()
         return report;
     }
     const KeepPatterns keepPatterns(rules_.keep);
-    // The folder pass meets the kept files again; each is reported once.
-    std::unordered_set<std::string> keptByPattern;
-    const auto keptByRule = [&](std::string_view path) {
-        if (keepPatterns.empty() || !keepPatterns.keeps(pathBelowTempDir(path)))
-            return false;
-        if (keptByPattern.emplace(path).second)
-            report.kept.push_back({std::string(path), KeepReason::rule});
-        return true;
+    const auto keptByPattern = [&](std::string_view path) {
+        return !keepPatterns.empty() && keepPatterns.keeps(pathBelowTempDir(path));
     };
-    // Nothing runs the finder during this loop, so the scanned list stands still.
-    for (std::string_view path : FindFile1.Files()) {
-        if (stopRequested()) {
-            report.stopped = true;
-            break;
-        }
-        if (keptByRule(path))
-            continue;
-        const Removal removal = os_.deleteFile(path);
-        if (monitor_)
-            monitor_->countEntry();
-        if (!removal) {
-            if (removal.kept != KeepReason::none)
-                report.kept.push_back({std::string(path), removal.kept});
-            continue;
-        }
-        ++report.filesRemoved;
-        if (rules_.listDeleted)
-            report.deleted.emplace_back(path);
-        const auto size = static_cast<std::int64_t>(*removal.freed);
-        if (__builtin_add_overflow(report.bytesRecovered, size, &report.bytesRecovered))
-            report.bytesRecovered = INT64_MAX;
-    }
+    // Nothing runs the finder during the deletes, so the scanned list stands still.
+    FileDeletes files = deleteFiles(FindFile1.Files(), os_, {keptByPattern, monitor_, rules_.listDeleted});
+    report.filesRemoved = files.removed;
+    report.bytesRecovered = files.bytes;
+    report.deleted = std::move(files.deleted);
+    report.stopped = files.stopped;
+    // The folder pass meets the kept files again; each is reported once.
+    std::unordered_set<std::string> keptByRule;
+    for (KeptEntry &kept : files.kept)
+        if (kept.reason != KeepReason::rule || keptByRule.insert(kept.path).second)
+            report.kept.push_back(std::move(kept));
 
     // Breadth-first order puts every folder before what lies inside it, so
     // walking the list backwards removes the deepest folders first and nested
@@ -170,8 +152,11 @@ CleanReport TempCleaner::clean()
             std::string path = left[i];
             if (monitor_)
                 monitor_->countEntry();
-            if (keptByRule(path))
+            if (keptByPattern(path)) {
+                if (keptByRule.insert(path).second)
+                    report.kept.push_back({std::move(path), KeepReason::rule});
                 continue;
+            }
             const Removal removal = os_.removeFolder(path);
             if (removal)
                 ++report.dirsRemoved;

@@ -3,6 +3,7 @@
 // only shows what it reports.
 #pragma once
 
+#include "cleaner/FileDeletes.h"
 #include "components/FindFile.h"
 #include "platform/OsServices.h"
 
@@ -22,12 +23,6 @@ struct ScanReport {
     // Folders found but not readable, so neither counted nor cleaned; each
     // ends with the separator.
     std::vector<std::string> unreadable;
-};
-
-// An entry a clean left in place, and why.
-struct KeptEntry {
-    std::string path;
-    KeepReason reason = KeepReason::none;
 };
 
 struct CleanReport {

@@ -37,6 +37,8 @@ public:
     // Appends the item that is `folder`'s full path followed by `name`.
     void AddIn(FolderId folder, std::string_view name);
     const FolderTable &Folders() const { return folders_; }
+    // The folder the item at `index` lies in; kNoFolder for a text of its own.
+    FolderId FolderOf(std::size_t index) const { return items_[index].folder; }
 
     // The item at `index` (from 0), built afresh.
     std::string Get(std::size_t index) const;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,6 +103,15 @@ struct DeleteRules {
     bool dryRun = false;
 };
 
+// A second way to delete files prepared by OsServices::prepareDeletes(),
+// for another thread.
+class DeleteWorker {
+public:
+    virtual ~DeleteWorker() = default;
+    // As OsServices::deleteFile().
+    virtual Removal deleteFile(std::string_view path) = 0;
+};
+
 class OsServices {
 public:
     virtual ~OsServices() = default;
@@ -147,6 +157,14 @@ public:
     // reason a folder and any path outside the temporary folder. A read-only
     // file is deleted as it is, on either system.
     virtual Removal deleteFile(std::string_view path) = 0;
+
+    // A worker that deletes files on another thread while this object
+    // deletes others: it judges by the same picture and rules, and notes the
+    // folders it changes where removeFolder() finds them, so that the deletes
+    // of both are judged as one object's would be. Valid after a successful
+    // prepareDeletes() until the next one, and never beyond this object.
+    // Null (the default) when the services have none to give.
+    virtual std::unique_ptr<DeleteWorker> deleteWorker() { return nullptr; }
 
     // Removes a folder below the temporary folder when it is empty, giving 0
     // bytes freed. A file or a folder that is not empty is left alone with

@@ -61,6 +61,8 @@ public:
         std::this_thread::sleep_for(slowness.load());
         return PosixOsServices::deleteFile(path);
     }
+    // Every delete comes through the one above.
+    std::unique_ptr<DeleteWorker> deleteWorker() override { return nullptr; }
 
     // Set before a command starts.
     std::function<void()> onEnumerate;

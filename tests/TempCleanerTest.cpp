@@ -8,9 +8,14 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
+#include <ctime>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace belmarin {
 namespace {
@@ -158,6 +163,154 @@ TEST_F(TempCleanerTest, AFolderHoldingAFileInUseStaysWithItsAncestors)
     EXPECT_TRUE(exists("keep/inner/busy"));
     EXPECT_FALSE(exists("keep/gone"));
     EXPECT_EQ(cleaner().filesFound().toVector(), (std::vector<std::string>{busy}));
+}
+
+// The real services with a clock `ahead` of the machine's, telling how
+// their deletes were shared out. A stop may be asked after a worker's first
+// delete.
+class SharingServices : public PosixOsServices {
+public:
+    explicit SharingServices(std::chrono::seconds ahead = {}) : ahead_(ahead) {}
+
+    Removal deleteFile(std::string_view path) override
+    {
+        ++deletesHere;
+        return PosixOsServices::deleteFile(path);
+    }
+
+    std::unique_ptr<DeleteWorker> deleteWorker() override
+    {
+        std::unique_ptr<DeleteWorker> real = PosixOsServices::deleteWorker();
+        if (!real)
+            return nullptr;
+        ++workersGiven;
+        return std::make_unique<Watched>(std::move(real), *this);
+    }
+
+    std::atomic<int> deletesHere{0};
+    std::atomic<int> deletesByWorkers{0};
+    int workersGiven = 0;
+    WorkMonitor *stopAfterAWorkersFirstDelete = nullptr;
+
+protected:
+    std::chrono::system_clock::time_point now() const override { return std::chrono::system_clock::now() + ahead_; }
+
+private:
+    class Watched : public DeleteWorker {
+    public:
+        Watched(std::unique_ptr<DeleteWorker> real, SharingServices &services) : real_(std::move(real)), services_(services) {}
+        Removal deleteFile(std::string_view path) override
+        {
+            const Removal removal = real_->deleteFile(path);
+            ++services_.deletesByWorkers;
+            if (services_.stopAfterAWorkersFirstDelete)
+                services_.stopAfterAWorkersFirstDelete->stop = true;
+            return removal;
+        }
+
+    private:
+        std::unique_ptr<DeleteWorker> real_;
+        SharingServices &services_;
+    };
+
+    std::chrono::seconds ahead_;
+};
+
+// Enough files in enough folders for the deletes to be shared out.
+constexpr int kFolders = 40;
+constexpr int kFilesPerFolder = 150;
+
+std::string nthFile(int folder, int file) { return "f" + std::to_string(folder) + "/file" + std::to_string(file); }
+
+// A machine with one core gets one worker, and nothing to share.
+bool deletesCanBeShared() { return std::thread::hardware_concurrency() >= 2; }
+
+// The first and the last file met are held open, the one halfway is kept
+// by a pattern: each worker has a file to keep. All else is old enough for
+// the minimum age before the clean, and so are the folders it empties,
+// whichever worker emptied them: each counts as it was before the clean
+// changed it.
+TEST_F(TempCleanerTest, DeletesSharedOutByFolderAreJudgedAndReportedAsOne)
+{
+    if (!deletesCanBeShared())
+        GTEST_SKIP() << "one core: the deletes are not shared out";
+    std::int64_t bytes = 0;
+    for (int folder = 0; folder < kFolders; ++folder)
+        for (int file = 0; file < kFilesPerFolder; ++file) {
+            scratch.makeFile(nthFile(folder, file), static_cast<std::uint64_t>(file));
+            bytes += file;
+        }
+    // Entries change at most a second after they were made: against a clock
+    // an hour less a second ahead, the tree is old enough from the next second
+    // on, and a folder changed by the clean is not.
+    const std::time_t made = std::time(nullptr);
+    while (std::time(nullptr) == made)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    SharingServices os(std::chrono::seconds(3599));
+    TempCleaner cleaner(os);
+    ASSERT_TRUE(cleaner.locateTempDir());
+    cleaner.scan();
+    const std::vector<std::string> found = cleaner.filesFound().toVector();
+    ASSERT_EQ(found.size(), static_cast<std::size_t>(kFolders * kFilesPerFolder));
+    const std::string &firstHeld = found.front();
+    const std::string &ruled = found[found.size() / 2];
+    const std::string &lastHeld = found.back();
+    std::ifstream holdFirst(firstHeld), holdLast(lastHeld);
+    ASSERT_TRUE(holdFirst.is_open() && holdLast.is_open());
+    std::int64_t keptBytes = 0;
+    for (const std::string &path : {firstHeld, ruled, lastHeld}) {
+        struct stat status {};
+        ASSERT_EQ(::lstat(path.c_str(), &status), 0);
+        keptBytes += status.st_size;
+    }
+    cleaner.setRules({.minimumAge = std::chrono::seconds(3600), .keep = {ruled.substr(scratch.path().size() + 1)}});
+    const CleanReport report = cleaner.clean();
+
+    EXPECT_GE(os.workersGiven, 1);
+    EXPECT_GT(os.deletesByWorkers.load(), 0);
+    EXPECT_GT(os.deletesHere.load(), 0);
+    EXPECT_EQ(os.deletesHere + os.deletesByWorkers, kFolders * kFilesPerFolder - 1);
+    EXPECT_EQ(report.filesRemoved, kFolders * kFilesPerFolder - 3);
+    EXPECT_EQ(report.bytesRecovered, bytes - keptBytes);
+    EXPECT_EQ(report.dirsRemoved, kFolders - 3);
+    EXPECT_EQ(report.filesLeft, 3);
+    const std::vector<std::pair<std::string, KeepReason>> expectedKept{
+        {firstHeld, KeepReason::inUse}, {ruled, KeepReason::rule}, {lastHeld, KeepReason::inUse}};
+    ASSERT_EQ(report.kept.size(), expectedKept.size());
+    for (std::size_t i = 0; i < expectedKept.size(); ++i) {
+        EXPECT_EQ(report.kept[i].path, expectedKept[i].first);
+        EXPECT_EQ(report.kept[i].reason, expectedKept[i].second) << expectedKept[i].first;
+    }
+}
+
+// A stop ends a worker at its next file, and the report counts what is left
+// exactly, whichever thread deleted what.
+TEST_F(TempCleanerTest, AStopEndsEveryWorkerAndWhatIsLeftIsCounted)
+{
+    if (!deletesCanBeShared())
+        GTEST_SKIP() << "one core: the deletes are not shared out";
+    for (int folder = 0; folder < kFolders; ++folder)
+        for (int file = 0; file < kFilesPerFolder; ++file)
+            scratch.makeFile(nthFile(folder, file), 1);
+    SharingServices os;
+    TempCleaner cleaner(os);
+    ASSERT_TRUE(cleaner.locateTempDir());
+    WorkMonitor monitor;
+    cleaner.setMonitor(&monitor);
+    os.stopAfterAWorkersFirstDelete = &monitor;
+    cleaner.scan();
+    const CleanReport report = cleaner.clean();
+
+    ASSERT_TRUE(report.stopped);
+    EXPECT_EQ(os.deletesByWorkers.load(), 1);
+    std::int64_t onDisk = 0;
+    for (int folder = 0; folder < kFolders; ++folder)
+        for (int file = 0; file < kFilesPerFolder; ++file)
+            onDisk += exists(nthFile(folder, file)) ? 1 : 0;
+    EXPECT_EQ(report.filesLeft, onDisk);
+    EXPECT_EQ(report.filesRemoved, kFolders * kFilesPerFolder - onDisk);
+    EXPECT_EQ(report.bytesRecovered, report.filesRemoved);
 }
 
 }  // namespace

@@ -76,25 +76,38 @@ DeleteJudge::DeleteJudge(TempRoot &root, PictureSources sources, Clock now, Mono
 {
 }
 
-InUseFiles DeleteJudge::takePicture()
+DeleteJudge::DeleteJudge(TempRoot &root, const DeleteJudge &sharingWith)
+    : root_(root), sources_(sharingWith.sources_), now_(sharingWith.now_), monotonicNow_(sharingWith.monotonicNow_),
+      user_(sharingWith.user_), rules_(sharingWith.rules_), systemRules_(sharingWith.systemRules_),
+      shared_(sharingWith.shared_)
+{
+}
+
+InUseFiles DeleteJudge::takePicture() const { return InUseFiles::takePicture(root_.path(), systemRules_); }
+
+// Its age counts from when it was finished, so however long one takes, the
+// next comes a whole lifetime later. Taken under the lock: a judge beside
+// this one waits for it rather than taking one of its own.
+std::shared_ptr<const InUseFiles> DeleteJudge::freshPicture()
 {
     if (!systemRules_)
         systemRules_ = InUseFiles::systemRules(root_.path(), sources_);
-    return InUseFiles::takePicture(root_.path(), systemRules_);
+    const std::lock_guard guard(shared_->lock);
+    if (!shared_->inUse || monotonicNow_() - shared_->inUse->takenAt() > kPictureLifetime)
+        shared_->inUse = std::make_shared<const InUseFiles>(takePicture());
+    return shared_->inUse;
 }
 
-// Its age counts from when it was finished, so however long one takes, the
-// next comes a whole lifetime later.
-const InUseFiles &DeleteJudge::freshPicture()
+std::shared_ptr<const InUseFiles> DeleteJudge::currentPicture()
 {
-    if (!inUse_ || monotonicNow_() - inUse_->takenAt() > kPictureLifetime)
-        inUse_ = takePicture();
-    return *inUse_;
+    const std::lock_guard guard(shared_->lock);
+    return shared_->inUse;
 }
 
-KeepReason DeleteJudge::unlessUnchanged(std::int64_t changed) const
+KeepReason DeleteJudge::unlessUnchanged(std::int64_t changed)
 {
-    if (inUse_ && inUse_->seesEveryProcess())
+    const auto picture = currentPicture();
+    if (picture && picture->seesEveryProcess())
         return KeepReason::none;
     if (rules_.minimumAge.count() > 0 && !youngerThan(changed, rules_.minimumAge, secondsNow()))
         return KeepReason::none;
@@ -112,16 +125,21 @@ void DeleteJudge::noteParentBeforeChange(const TempRoot::Entry &entry)
         return;
     notedParent_ = {entry.parent, entry.parentVisit};
     // Where no birth time is told, the folder's own times will count.
+    // A judge beside this one that changed the folder meanwhile noted it
+    // before its change, and that note stands.
     const auto found = lookUp(entry.parent, "");
-    if (found && found->born)
-        folderChangedBefore_.try_emplace(FileId{found->status.st_dev, found->status.st_ino},
-                                         ChangedBefore{lastChange(found->status), *found->born});
+    if (found && found->born) {
+        const std::lock_guard guard(shared_->lock);
+        shared_->folderChangedBefore.try_emplace(FileId{found->status.st_dev, found->status.st_ino},
+                                                 ChangedBefore{lastChange(found->status), *found->born});
+    }
 }
 
-std::int64_t DeleteJudge::folderChange(const EntryStatus &found) const
+std::int64_t DeleteJudge::folderChange(const EntryStatus &found)
 {
-    const auto before = folderChangedBefore_.find(FileId{found.status.st_dev, found.status.st_ino});
-    if (before != folderChangedBefore_.end() && found.born == before->second.born)
+    const std::lock_guard guard(shared_->lock);
+    const auto before = shared_->folderChangedBefore.find(FileId{found.status.st_dev, found.status.st_ino});
+    if (before != shared_->folderChangedBefore.end() && found.born == before->second.born)
         return before->second.changed;
     return lastChange(found.status);
 }
@@ -129,13 +147,14 @@ std::int64_t DeleteJudge::folderChange(const EntryStatus &found) const
 bool DeleteJudge::prepare(const DeleteRules &rules)
 {
     rules_ = rules;
-    systemRules_.reset();
-    folderChangedBefore_.clear();
+    systemRules_ = InUseFiles::systemRules(root_.path(), sources_);
+    // Judges made to share the last clean's keep what they had.
+    shared_ = std::make_shared<Shared>();
     notedParent_ = {-1, 0};
-    lastRetake_.reset();
-    inUse_ = takePicture();
+    const auto picture = std::make_shared<const InUseFiles>(takePicture());
+    shared_->inUse = picture;
     root_.forgetFolder();
-    return inUse_->complete();
+    return picture->complete();
 }
 
 KeepReason DeleteJudge::judge(const TempRoot::Entry &entry, std::string_view path, const EntryStatus &found)
@@ -150,17 +169,24 @@ KeepReason DeleteJudge::judge(const TempRoot::Entry &entry, std::string_view pat
             return KeepReason::unknownUse;
         return S_ISDIR(found.status.st_mode) ? picture.judgeFolder(facts) : picture.judgeFile(facts);
     };
-    const KeepReason reason = judgeBy(freshPicture());
+    const std::shared_ptr<const InUseFiles> picture = freshPicture();
+    const KeepReason reason = judgeBy(*picture);
     // An entry made since the picture began may share its inode number with a
     // file the picture saw held and that is gone now: a new picture tells.
     // At most once a picture lifetime, so that a program making and holding
     // file after file cannot make a clean take picture after picture.
-    if (reason != KeepReason::inUse || !found.born || !inUse_->mayPredate(*found.born) ||
-        (lastRetake_ && monotonicNow_() - *lastRetake_ < kPictureLifetime))
+    if (reason != KeepReason::inUse || !found.born || !picture->mayPredate(*found.born))
         return reason;
-    lastRetake_ = monotonicNow_();
-    inUse_ = takePicture();
-    return judgeBy(*inUse_);
+    std::shared_ptr<const InUseFiles> retaken;
+    {
+        const std::lock_guard guard(shared_->lock);
+        const auto now = monotonicNow_();
+        if (shared_->lastRetake && now - *shared_->lastRetake < kPictureLifetime)
+            return reason;
+        shared_->lastRetake = now;
+        retaken = shared_->inUse = std::make_shared<const InUseFiles>(takePicture());
+    }
+    return judgeBy(*retaken);
 }
 
 Removal DeleteJudge::deleteFile(std::string_view path)
@@ -265,7 +291,8 @@ Removal DeleteJudge::removeFolder(std::string_view path)
     if (::unlinkat(entry->parent, entry->name.c_str(), AT_REMOVEDIR) == 0) {
         // It may be the folder kept for the next change.
         root_.forgetFolder();
-        folderChangedBefore_.erase(FileId{found->status.st_dev, found->status.st_ino});
+        const std::lock_guard guard(shared_->lock);
+        shared_->folderChangedBefore.erase(FileId{found->status.st_dev, found->status.st_ino});
         return Removal::went(0);
     }
     if (errno == EBUSY)

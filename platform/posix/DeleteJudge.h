@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -31,6 +32,11 @@ public:
     // `now` tells the time entries' ages are told against, `monotonicNow`
     // the time a picture's age is.
     DeleteJudge(TempRoot &root, PictureSources sources, Clock now, MonotonicClock monotonicNow);
+    // A judge for another thread, reaching entries through `root` (a twin of
+    // the other's), that shares the other's picture, rules and notes of
+    // folders changed: the deletes of the two are judged as one judge's.
+    // Made after a prepare() of the other, it serves until the next one.
+    DeleteJudge(TempRoot &root, const DeleteJudge &sharingWith);
 
     // As OsServices::prepareDeletes(): a fresh picture and new rules.
     bool prepare(const DeleteRules &rules);
@@ -46,10 +52,20 @@ private:
         std::int64_t changed;
         std::pair<std::int64_t, std::uint32_t> born;
     };
+    // What the judges of one clean share, behind one lock.
+    struct Shared {
+        std::mutex lock;
+        std::shared_ptr<const InUseFiles> inUse;
+        // When a picture was last taken again for an entry newer than it.
+        std::optional<std::chrono::steady_clock::time_point> lastRetake;
+        std::map<FileId, ChangedBefore> folderChangedBefore;
+    };
 
-    InUseFiles takePicture();
+    InUseFiles takePicture() const;
     // The latest picture, taken again when it is too old to trust.
-    const InUseFiles &freshPicture();
+    std::shared_ptr<const InUseFiles> freshPicture();
+    // The latest picture as it is; null before the first.
+    std::shared_ptr<const InUseFiles> currentPicture();
     // Why the entry looked up as `found` must stay, before any change to it,
     // in the order: another mount, another user's, what is in use.
     KeepReason judge(const TempRoot::Entry &entry, std::string_view path, const EntryStatus &found);
@@ -61,13 +77,13 @@ private:
                                         std::optional<FileLease> &lease);
     // Without a sight of every process, an entry nothing else vouches for
     // goes only when it has not changed for the minimum age.
-    KeepReason unlessUnchanged(std::int64_t changed) const;
+    KeepReason unlessUnchanged(std::int64_t changed);
     std::int64_t secondsNow() const;
     // Notes the last change of the folder holding `entry` before this clean
     // first changes it.
     void noteParentBeforeChange(const TempRoot::Entry &entry);
     // A folder's last change, as it was before this clean changed it.
-    std::int64_t folderChange(const EntryStatus &found) const;
+    std::int64_t folderChange(const EntryStatus &found);
     // Only the running user's own entries are changed, root included: what
     // other users keep in a shared folder is theirs, even where we could
     // remove it.
@@ -77,17 +93,15 @@ private:
     PictureSources sources_;
     Clock now_;
     MonotonicClock monotonicNow_;
-    const uid_t user_;
+    uid_t user_;
+    // Set by prepare(), and read then by every judge sharing this one's.
+    DeleteRules rules_;
     // Read once per clean: the tmpfiles.d rules, and the boot id and host
     // name they may name, do not change while it runs.
     std::shared_ptr<const TmpfilesRules> systemRules_;
-    std::optional<InUseFiles> inUse_;
-    std::map<FileId, ChangedBefore> folderChangedBefore_;
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
     // The parent folder noted last, so that it is looked up once for all its entries.
     std::pair<int, std::uint64_t> notedParent_{-1, 0};
-    DeleteRules rules_;
-    // When a picture was last taken again for an entry newer than it.
-    std::optional<std::chrono::steady_clock::time_point> lastRetake_;
 };
 
 }  // namespace belmarin

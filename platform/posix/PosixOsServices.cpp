@@ -62,6 +62,35 @@ Removal PosixOsServices::deleteFile(std::string_view path)
     return d->deletes.deleteFile(path);
 }
 
+namespace {
+
+// A judge of its own on a twin of the temporary folder, sharing the
+// services' picture, rules and notes of folders.
+class PosixDeleteWorker : public DeleteWorker {
+public:
+    PosixDeleteWorker(TempRoot root, const DeleteJudge &sharingWith)
+        : root_(std::move(root)), deletes_(root_, sharingWith)
+    {
+    }
+
+    Removal deleteFile(std::string_view path) override { return deletes_.deleteFile(path); }
+
+private:
+    TempRoot root_;
+    DeleteJudge deletes_;
+};
+
+}  // namespace
+
+std::unique_ptr<DeleteWorker> PosixOsServices::deleteWorker()
+{
+    TempRoot twin = d->root.twin();
+    // Without a descriptor of its own, the twin would reach nothing.
+    if (twin.path().empty() || !twin.holds(twin.path()))
+        return nullptr;
+    return std::make_unique<PosixDeleteWorker>(std::move(twin), d->deletes);
+}
+
 Removal PosixOsServices::removeFolder(std::string_view path)
 {
     d->listings.forget();

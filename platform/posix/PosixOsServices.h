@@ -35,6 +35,7 @@ public:
     bool lastFolderUnreadable() const override;
     bool prepareDeletes(const DeleteRules &rules = {}) override;
     Removal deleteFile(std::string_view path) override;
+    std::unique_ptr<DeleteWorker> deleteWorker() override;
     Removal removeFolder(std::string_view path) override;
     std::string tempPath() override;
     TempFolderRefusal tempFolderRefusal() override;

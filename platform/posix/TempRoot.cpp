@@ -92,6 +92,20 @@ TempRoot::TempRoot(std::string configured)
     root_ = std::move(root);
 }
 
+TempRoot TempRoot::twin() const
+{
+    TempRoot twin;
+    twin.path_ = path_;
+    twin.refusal_ = refusal_;
+    twin.prefix_ = prefix_;
+    if (root_)
+        twin.root_ = duplicate(root_.get());
+    twin.mountId_ = mountId_;
+    twin.device_ = device_;
+    twin.inode_ = inode_;
+    return twin;
+}
+
 std::optional<std::string_view> TempRoot::relativePart(std::string_view path) const
 {
     if (!root_)

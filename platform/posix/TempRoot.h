@@ -30,6 +30,10 @@ public:
     // there is no usable folder.
     explicit TempRoot(std::string configured);
 
+    // The same folder, held by a descriptor of its own and with no folder
+    // walked to yet: another thread changes entries through it.
+    TempRoot twin() const;
+
     // The folder as configured, or empty when it is not usable.
     const std::string &path() const { return path_; }
     // Why path() is empty.
@@ -84,6 +88,8 @@ public:
     dev_t device() const { return device_; }
 
 private:
+    TempRoot() = default;
+
     // Opens the folder `relative` names below the temporary folder with
     // `flags`, never through a link, a "." or ".." or another mount.
     UniqueFd walk(std::string_view relative, int flags) const;

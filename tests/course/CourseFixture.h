@@ -177,6 +177,8 @@ public:
         deleteGate.pass();
         return PosixOsServices::deleteFile(path);
     }
+    // Every delete comes through the one above.
+    std::unique_ptr<DeleteWorker> deleteWorker() override { return nullptr; }
 
     void pause(std::chrono::milliseconds) override { ADD_FAILURE() << "the course waits on its clock"; }
 
