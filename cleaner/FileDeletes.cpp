@@ -1,6 +1,8 @@
 #include "cleaner/FileDeletes.h"
 
 #include <algorithm>
+#include <climits>
+#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
@@ -73,33 +75,137 @@ void append(FileDeletes &to, FileDeletes &&part)
     to.stopped = to.stopped || part.stopped;
 }
 
-}  // namespace
-
-FileDeletes deleteFiles(const TStringList &files, OsServices &os, const FileDeleteOptions &options)
+// As many workers, this thread's part included, as `entries` entries are worth.
+std::size_t partsFor(std::size_t entries)
 {
-    const std::size_t wanted = std::min({static_cast<std::size_t>(std::max(1U, std::thread::hardware_concurrency())),
-                                         kMostWorkers, std::max<std::size_t>(1, files.Count() / kFilesPerWorker)});
+    return std::min({static_cast<std::size_t>(std::max(1U, std::thread::hardware_concurrency())), kMostWorkers,
+                     std::max<std::size_t>(1, entries / kFilesPerWorker)});
+}
+
+// The workers for all parts but this thread's, as many as the services give.
+std::vector<std::unique_ptr<DeleteWorker>> workersFor(OsServices &os, std::size_t parts)
+{
     std::vector<std::unique_ptr<DeleteWorker>> workers;
-    while (workers.size() + 1 < wanted) {
+    while (workers.size() + 1 < parts) {
         std::unique_ptr<DeleteWorker> worker = os.deleteWorker();
         if (!worker)
             break;
         workers.push_back(std::move(worker));
     }
-    const std::vector<std::size_t> starts = partStarts(files, workers.size() + 1);
-    std::vector<std::future<FileDeletes>> others;
+    return workers;
+}
+
+// Runs `part(0, os)` here and `part(i, worker)` for every other part on a
+// thread of its own, and gives each part's outcome in the order of the parts.
+template <typename Outcome, typename Part>
+std::vector<Outcome> runParts(OsServices &os, std::vector<std::unique_ptr<DeleteWorker>> &workers, const Part &part)
+{
+    std::vector<std::future<Outcome>> others;
     for (std::size_t i = 0; i < workers.size(); ++i) {
         DeleteWorker &worker = *workers[i];
-        others.push_back(std::async(std::launch::async, [&, i] {
-            return deletePart(
-                files, starts[i + 1], starts[i + 2], [&worker](std::string_view path) { return worker.deleteFile(path); },
-                options);
-        }));
+        others.push_back(std::async(std::launch::async, [&part, &worker, i] { return part(i + 1, worker); }));
     }
-    FileDeletes done =
-        deletePart(files, starts[0], starts[1], [&os](std::string_view path) { return os.deleteFile(path); }, options);
-    for (std::future<FileDeletes> &other : others)
-        append(done, other.get());
+    std::vector<Outcome> outcomes;
+    outcomes.push_back(part(0, os));
+    for (std::future<Outcome> &other : others)
+        outcomes.push_back(other.get());
+    return outcomes;
+}
+
+// Which part each entry of `entries` belongs to: all below the same entry of
+// the temporary folder, and that entry itself, to the same part.
+std::vector<std::uint8_t> subtreeParts(const TStringList &entries, std::size_t parts)
+{
+    const FolderTable &folders = entries.Folders();
+    const auto partOfName = [parts](std::string_view name) {
+        return static_cast<std::uint8_t>(std::hash<std::string_view>{}(name) % parts);
+    };
+    constexpr std::uint8_t kUnknown = UINT8_MAX;
+    std::vector<std::uint8_t> folderPart(folders.size(), kUnknown);
+    std::vector<FolderId> chain;
+    // A folder's part is that of the folder directly below the top it lies in.
+    const auto partOfFolder = [&](FolderId folder) {
+        chain.clear();
+        while (folderPart[folder] == kUnknown && folders.parentOf(folder) != kNoFolder &&
+               folders.parentOf(folders.parentOf(folder)) != kNoFolder) {
+            chain.push_back(folder);
+            folder = folders.parentOf(folder);
+        }
+        if (folderPart[folder] == kUnknown)
+            folderPart[folder] = folders.parentOf(folder) == kNoFolder ? 0 : partOfName(folders.nameOf(folder));
+        for (const FolderId below : chain)
+            folderPart[below] = folderPart[folder];
+        return folderPart[folder];
+    };
+    std::vector<std::uint8_t> entryPart(entries.Count(), 0);
+    for (std::size_t i = 0; i < entries.Count(); ++i) {
+        const FolderId folder = entries.FolderOf(i);
+        if (folder == kNoFolder)
+            continue;
+        entryPart[i] = folders.parentOf(folder) == kNoFolder ? partOfName(entries.NameOf(i)) : partOfFolder(folder);
+    }
+    return entryPart;
+}
+
+// One part's folder removals, with the index of each entry kept.
+struct PartRemovals {
+    std::int64_t removed = 0;
+    std::vector<std::pair<std::size_t, KeptEntry>> kept;
+};
+
+}  // namespace
+
+FileDeletes deleteFiles(const TStringList &files, OsServices &os, const FileDeleteOptions &options)
+{
+    std::vector<std::unique_ptr<DeleteWorker>> workers = workersFor(os, partsFor(files.Count()));
+    const std::vector<std::size_t> starts = partStarts(files, workers.size() + 1);
+    std::vector<FileDeletes> parts = runParts<FileDeletes>(os, workers, [&](std::size_t part, auto &deleter) {
+        return deletePart(
+            files, starts[part], starts[part + 1], [&deleter](std::string_view path) { return deleter.deleteFile(path); },
+            options);
+    });
+    FileDeletes done;
+    for (FileDeletes &part : parts)
+        append(done, std::move(part));
+    return done;
+}
+
+FolderRemovals removeEmptyFolders(const TStringList &entries, OsServices &os, const FileDeleteOptions &options)
+{
+    std::vector<std::unique_ptr<DeleteWorker>> workers = workersFor(os, partsFor(entries.Count()));
+    const std::vector<std::uint8_t> partOf = subtreeParts(entries, workers.size() + 1);
+    const auto stopRequested = [&options] { return options.monitor && options.monitor->stopRequested(); };
+    std::vector<PartRemovals> parts = runParts<PartRemovals>(os, workers, [&](std::size_t part, auto &remover) {
+        PartRemovals done;
+        for (std::size_t i = entries.Count(); i-- > 0 && !stopRequested();) {
+            if (partOf[i] != part)
+                continue;
+            // An item is built from its folder and its name each time it is asked for.
+            std::string path = entries[i];
+            if (options.monitor)
+                options.monitor->countEntry();
+            if (options.keptByRule && options.keptByRule(path)) {
+                done.kept.push_back({i, {std::move(path), KeepReason::rule}});
+                continue;
+            }
+            const Removal removal = remover.removeFolder(path);
+            if (removal)
+                ++done.removed;
+            else if (removal.kept != KeepReason::none)
+                done.kept.push_back({i, {std::move(path), removal.kept}});
+        }
+        return done;
+    });
+    FolderRemovals done;
+    std::vector<std::pair<std::size_t, KeptEntry>> kept;
+    for (PartRemovals &part : parts) {
+        done.removed += part.removed;
+        std::move(part.kept.begin(), part.kept.end(), std::back_inserter(kept));
+    }
+    std::sort(kept.begin(), kept.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (auto &[index, entry] : kept)
+        done.kept.push_back(std::move(entry));
+    done.stopped = stopRequested();
     return done;
 }
 

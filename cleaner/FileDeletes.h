@@ -1,6 +1,8 @@
-// The file deletes of a clean, split by folder between this thread and, where
-// the services give them, a few delete workers on threads of their own:
-// deletes in different folders do not wait for each other in the kernel.
+// The changes of a clean, shared out between this thread and, where the
+// services give them, a few delete workers on threads of their own: changes
+// in different folders do not wait for each other in the kernel. Files are
+// shared out by folder, folders by the subtree of the temporary folder they
+// lie in, as a folder must wait for what it holds.
 #pragma once
 
 #include "components/StringList.h"
@@ -31,9 +33,9 @@ struct FileDeletes {
 };
 
 struct FileDeleteOptions {
-    // Files it keeps are kept for the user's rule, without a delete.
+    // Entries it keeps are kept for the user's rule, left as they are.
     std::function<bool(std::string_view path)> keptByRule;
-    WorkMonitor *monitor = nullptr;  // counts each file judged; its stop ends the deletes
+    WorkMonitor *monitor = nullptr;  // counts each entry judged; its stop ends the changes
     bool listDeleted = false;
 };
 
@@ -41,5 +43,20 @@ struct FileDeleteOptions {
 // outcome is the one deleting them in order on this thread would give, save
 // that after a stop other files may have had their turn.
 FileDeletes deleteFiles(const TStringList &files, OsServices &os, const FileDeleteOptions &options);
+
+// What the removal of the folders left empty did; kept entries from the last
+// of the list to the first.
+struct FolderRemovals {
+    std::int64_t removed = 0;
+    std::vector<KeptEntry> kept;
+    bool stopped = false;
+};
+
+// Removes the empty folders of `entries`, a breadth-first list of the tree
+// below the temporary folder, files among them, from the last to the first,
+// so that nested empty folders all go. `options.listDeleted` is not used.
+// The outcome is the one removing them in that order on this thread would
+// give, save that after a stop other folders may have had their turn.
+FolderRemovals removeEmptyFolders(const TStringList &entries, OsServices &os, const FileDeleteOptions &options);
 
 }  // namespace belmarin

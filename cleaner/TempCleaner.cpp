@@ -119,7 +119,7 @@ CleanReport TempCleaner::clean()
     const auto scanned = static_cast<std::int64_t>(FindFile1.Files().Count());
     report.useUnknown = !os_.prepareDeletes(deleteRules);
     if (report.useUnknown) {
-        countWhatIsLeft(report, scanned);
+        countWhatIsLeft(report, scanned, scanned);
         return report;
     }
     const KeepPatterns keepPatterns(rules_.keep);
@@ -132,11 +132,15 @@ CleanReport TempCleaner::clean()
     report.bytesRecovered = files.bytes;
     report.deleted = std::move(files.deleted);
     report.stopped = files.stopped;
+    const auto keptFiles = static_cast<std::int64_t>(files.kept.size());
     // The folder pass meets the kept files again; each is reported once.
     std::unordered_set<std::string> keptByRule;
-    for (KeptEntry &kept : files.kept)
-        if (kept.reason != KeepReason::rule || keptByRule.insert(kept.path).second)
-            report.kept.push_back(std::move(kept));
+    const auto reportKept = [&](std::vector<KeptEntry> &kept) {
+        for (KeptEntry &entry : kept)
+            if (entry.reason != KeepReason::rule || keptByRule.insert(entry.path).second)
+                report.kept.push_back(std::move(entry));
+    };
+    reportKept(files.kept);
 
     // Breadth-first order puts every folder before what lies inside it, so
     // walking the list backwards removes the deepest folders first and nested
@@ -146,26 +150,12 @@ CleanReport TempCleaner::clean()
         FindFile1.SetCountsEntries(false);
         listEverything();
         FindFile1.SetCountsEntries(true);
-        const TStringList &left = FindFile1.Files();
-        for (std::size_t i = left.Count(); i-- > 0 && !stopRequested();) {
-            // An item is built from its folder and its name each time it is asked for.
-            std::string path = left[i];
-            if (monitor_)
-                monitor_->countEntry();
-            if (keptByPattern(path)) {
-                if (keptByRule.insert(path).second)
-                    report.kept.push_back({std::move(path), KeepReason::rule});
-                continue;
-            }
-            const Removal removal = os_.removeFolder(path);
-            if (removal)
-                ++report.dirsRemoved;
-            else if (removal.kept != KeepReason::none)
-                report.kept.push_back({std::move(path), removal.kept});
-        }
-        report.stopped = stopRequested();
+        FolderRemovals folders = removeEmptyFolders(FindFile1.Files(), os_, {keptByPattern, monitor_});
+        report.dirsRemoved = folders.removed;
+        reportKept(folders.kept);
+        report.stopped = folders.stopped;
     }
-    countWhatIsLeft(report, scanned);
+    countWhatIsLeft(report, scanned, keptFiles);
     return report;
 }
 
@@ -174,13 +164,19 @@ std::string_view TempCleaner::pathBelowTempDir(std::string_view path) const
     return partBelow(TempDir_, path).value_or(std::string_view());
 }
 
-void TempCleaner::countWhatIsLeft(CleanReport &report, std::int64_t scanned)
+void TempCleaner::countWhatIsLeft(CleanReport &report, std::int64_t scanned, std::int64_t keptFiles)
 {
     // After a stop the walk would end at once and count nearly nothing; what
     // the clean did tells what is left without walking the tree again.
     const std::int64_t notDeleted = rules_.dryRun ? scanned : scanned - report.filesRemoved;
     if (report.stopped) {
         report.filesLeft = notDeleted;
+        return;
+    }
+    if (!rules_.countLeftByWalking) {
+        // Files the clean met and found gone, or no longer files, are not left.
+        report.filesLeft = rules_.dryRun ? scanned : keptFiles;
+        FindFile1.SetFiles(TStringList());
         return;
     }
     FindFile1.SetCountsEntries(false);

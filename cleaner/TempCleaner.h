@@ -52,6 +52,11 @@ struct CleanRules {
     std::vector<std::string> keep;
     // Fills CleanReport::deleted.
     bool listDeleted = false;
+    // Counts the files left by walking the tree twice more after the clean,
+    // as the window shows them: files made meanwhile count too, and
+    // filesFound() then lists them all. Without it the files left are those
+    // the clean kept (in a dry run, all it found), and filesFound() is empty.
+    bool countLeftByWalking = true;
 };
 
 // Makes a further, independent set of services for the same temporary folder.
@@ -85,7 +90,8 @@ public:
 
     // Deletes the files of filesFound(), removes the folders left empty,
     // and counts what is left. Afterwards filesFound() lists the files
-    // still there; after a stop, the files scanned.
+    // still there; after a stop, the files scanned (see also
+    // CleanRules::countLeftByWalking).
     CleanReport clean();
 
     const ScanReport &lastScan() const { return scan_; }
@@ -115,10 +121,9 @@ private:
     // Services for a first pass running beside the second, or null.
     std::unique_ptr<OsServices> servicesForFirstPass();
     // The two counting passes that end a clean; `scanned` files were there
-    // to clean, for the count after a stop.
-    void countWhatIsLeft(CleanReport &report, std::int64_t scanned);
-
-    bool stopRequested() const { return monitor_ && monitor_->stopRequested(); }
+    // to clean, for the count after a stop, and `keptFiles` of them the
+    // clean kept, for the count without the passes.
+    void countWhatIsLeft(CleanReport &report, std::int64_t scanned, std::int64_t keptFiles);
 
     OsServices &os_;
     WorkMonitor *monitor_ = nullptr;

@@ -59,6 +59,9 @@ std::optional<CleanRules> cleanRules(const Invocation &invocation)
     rules.keep = loaded.settings.keep;
     rules.keep.insert(rules.keep.end(), invocation.keep.begin(), invocation.keep.end());
     rules.listDeleted = invocation.verbose || (invocation.dryRun && invocation.json);
+    // What it kept, it knows: walking the tree twice more would only add the
+    // files made while it ran.
+    rules.countLeftByWalking = false;
     return rules;
 }
 

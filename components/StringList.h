@@ -39,6 +39,8 @@ public:
     const FolderTable &Folders() const { return folders_; }
     // The folder the item at `index` lies in; kNoFolder for a text of its own.
     FolderId FolderOf(std::size_t index) const { return items_[index].folder; }
+    // Its name in that folder; all of a text of its own.
+    std::string_view NameOf(std::size_t index) const { return items_[index].name(); }
 
     // The item at `index` (from 0), built afresh.
     std::string Get(std::size_t index) const;

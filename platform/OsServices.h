@@ -103,13 +103,14 @@ struct DeleteRules {
     bool dryRun = false;
 };
 
-// A second way to delete files prepared by OsServices::prepareDeletes(),
+// A second way to make the changes prepared by OsServices::prepareDeletes(),
 // for another thread.
 class DeleteWorker {
 public:
     virtual ~DeleteWorker() = default;
-    // As OsServices::deleteFile().
+    // As OsServices::deleteFile() and removeFolder().
     virtual Removal deleteFile(std::string_view path) = 0;
+    virtual Removal removeFolder(std::string_view path) = 0;
 };
 
 class OsServices {
@@ -158,10 +159,10 @@ public:
     // file is deleted as it is, on either system.
     virtual Removal deleteFile(std::string_view path) = 0;
 
-    // A worker that deletes files on another thread while this object
-    // deletes others: it judges by the same picture and rules, and notes the
-    // folders it changes where removeFolder() finds them, so that the deletes
-    // of both are judged as one object's would be. Valid after a successful
+    // A worker that deletes files and removes folders on another thread
+    // while this object changes others: it judges by the same picture and
+    // rules, and notes the folders it changes where removeFolder() finds
+    // them, so that the changes of both are judged as one object's would be. Valid after a successful
     // prepareDeletes() until the next one, and never beyond this object.
     // Null (the default) when the services have none to give.
     virtual std::unique_ptr<DeleteWorker> deleteWorker() { return nullptr; }

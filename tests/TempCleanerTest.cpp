@@ -165,8 +165,39 @@ TEST_F(TempCleanerTest, AFolderHoldingAFileInUseStaysWithItsAncestors)
     EXPECT_EQ(cleaner().filesFound().toVector(), (std::vector<std::string>{busy}));
 }
 
+// Without the walks after the clean, the files left are those it kept: a
+// file made meanwhile is not among them, nor is one already gone. A dry run
+// leaves all it found.
+TEST_F(TempCleanerTest, WithoutTheCountingWalksWhatIsLeftIsWhatWasKept)
+{
+    const std::string busy = scratch.makeFile("busy", 3);
+    const std::string ruled = scratch.makeFile("sub/ruled", 2);
+    scratch.makeFile("sub/plain", 1);
+    const std::string vanishing = scratch.makeFile("vanishing", 1);
+    std::ifstream holder(busy);
+    ASSERT_TRUE(holder.is_open());
+    for (const bool dryRun : {true, false}) {
+        CleanRules rules{.dryRun = dryRun, .keep = {"sub/ruled"}};
+        rules.countLeftByWalking = false;
+        cleaner().setRules(rules);
+        ASSERT_EQ(cleaner().scan().TotalFile, 4);
+        if (!dryRun) {
+            ASSERT_EQ(::unlink(vanishing.c_str()), 0);
+            scratch.makeFile("made-meanwhile", 1);
+        }
+        const CleanReport report = cleaner().clean();
+        EXPECT_EQ(report.filesLeft, dryRun ? 4 : 2) << dryRun;
+        EXPECT_EQ(report.filesRemoved, dryRun ? 2 : 1) << dryRun;
+        EXPECT_EQ(cleaner().filesFound().Count(), 0U) << dryRun;
+    }
+    EXPECT_TRUE(exists("busy"));
+    EXPECT_TRUE(exists("sub/ruled"));
+    EXPECT_TRUE(exists("made-meanwhile"));
+    EXPECT_FALSE(exists("sub/plain"));
+}
+
 // The real services with a clock `ahead` of the machine's, telling how
-// their deletes were shared out. A stop may be asked after a worker's first
+// their changes were shared out. A stop may be asked after a worker's first
 // delete.
 class SharingServices : public PosixOsServices {
 public:
@@ -189,6 +220,7 @@ public:
 
     std::atomic<int> deletesHere{0};
     std::atomic<int> deletesByWorkers{0};
+    std::atomic<int> folderRemovalsByWorkers{0};
     int workersGiven = 0;
     WorkMonitor *stopAfterAWorkersFirstDelete = nullptr;
 
@@ -207,6 +239,11 @@ private:
                 services_.stopAfterAWorkersFirstDelete->stop = true;
             return removal;
         }
+        Removal removeFolder(std::string_view path) override
+        {
+            ++services_.folderRemovalsByWorkers;
+            return real_->removeFolder(path);
+        }
 
     private:
         std::unique_ptr<DeleteWorker> real_;
@@ -216,9 +253,9 @@ private:
     std::chrono::seconds ahead_;
 };
 
-// Enough files in enough folders for the deletes to be shared out.
-constexpr int kFolders = 40;
-constexpr int kFilesPerFolder = 150;
+// Enough files, and enough folders, for the files and the folders to be shared out.
+constexpr int kFolders = 4200;
+constexpr int kFilesPerFolder = 2;
 
 std::string nthFile(int folder, int file) { return "f" + std::to_string(folder) + "/file" + std::to_string(file); }
 
@@ -271,6 +308,7 @@ TEST_F(TempCleanerTest, DeletesSharedOutByFolderAreJudgedAndReportedAsOne)
     EXPECT_GT(os.deletesByWorkers.load(), 0);
     EXPECT_GT(os.deletesHere.load(), 0);
     EXPECT_EQ(os.deletesHere + os.deletesByWorkers, kFolders * kFilesPerFolder - 1);
+    EXPECT_GT(os.folderRemovalsByWorkers.load(), 0);
     EXPECT_EQ(report.filesRemoved, kFolders * kFilesPerFolder - 3);
     EXPECT_EQ(report.bytesRecovered, bytes - keptBytes);
     EXPECT_EQ(report.dirsRemoved, kFolders - 3);

@@ -74,6 +74,7 @@ public:
     }
 
     Removal deleteFile(std::string_view path) override { return deletes_.deleteFile(path); }
+    Removal removeFolder(std::string_view path) override { return deletes_.removeFolder(path); }
 
 private:
     TempRoot root_;
