@@ -48,13 +48,13 @@ void TempCleaner::listEverything()
     FindFile1.Execute();
 }
 
-// Lists again what listEverything() counted: its entries are not counted twice.
-void TempCleaner::listFilesOnly()
+// What listEverything() counted is not counted twice.
+void TempCleaner::listFilesOnly(bool counted)
 {
     TAttrOptions attributes = FindFile1.Attributes();
     attributes.exclude(TAttrOption::ffDirectory);
     FindFile1.SetAttributes(attributes);
-    FindFile1.SetCountsEntries(false);
+    FindFile1.SetCountsEntries(counted);
     FindFile1.Execute();
     FindFile1.SetCountsEntries(true);
 }
@@ -100,12 +100,28 @@ ScanReport TempCleaner::scan()
         scan_.unreadable = FindFile1.UnreadableFolders();
         listFilesOnly();
     }
-    FileEntryCount = static_cast<std::int64_t>(FindFile1.Files().Count());
+    countScanned(foldersWalked);
+    return scan_;
+}
 
+ScanReport TempCleaner::scanInOnePass()
+{
+    scan_ = {};
+    DirLeft = 0;
+    prepareListEverything(FindFile1);
+    listFilesOnly(true);
+    scan_.unreadable = FindFile1.UnreadableFolders();
+    countScanned(FindFile1.FoldersWalked());
+    EntryCount = FileEntryCount + scan_.TotalDir;
+    return scan_;
+}
+
+void TempCleaner::countScanned(std::int64_t foldersWalked)
+{
+    FileEntryCount = static_cast<std::int64_t>(FindFile1.Files().Count());
     scan_.TotalDir = foldersWalked > 0 ? foldersWalked - 1 : 0;  // the root is walked too
     scan_.TotalFile = FindFile1.FileCount();
     scan_.TotalSpace = FindFile1.TotalSize();
-    return scan_;
 }
 
 CleanReport TempCleaner::clean()

@@ -78,6 +78,10 @@ public:
     // The two finder passes of Scan and the counts they give. Leaves the
     // files found in filesFound().
     ScanReport scan();
+    // The same counts and files from the second pass alone, whose walk
+    // visits every folder too: for a front end that needs no sight of the
+    // first. Progress then counts the files only.
+    ScanReport scanInOnePass();
 
     // With a factory, Scan runs its first pass on a second thread with a
     // finder and services of its own, at the same time as the second pass on
@@ -115,7 +119,12 @@ private:
     // Sets `finder` up for the first pass, which lists files and folders.
     void prepareListEverything(TFindFile &finder) const;
     void listEverything();
-    void listFilesOnly();
+    // Lists the files only; `counted` when listEverything() did not count
+    // the entries before.
+    void listFilesOnly(bool counted = false);
+    // The counts of the pass that listed FindFile1's files, with the folders
+    // walked by the pass that listed them all.
+    void countScanned(std::int64_t foldersWalked);
     // The part of `path` below the temporary folder; empty outside it.
     std::string_view pathBelowTempDir(std::string_view path) const;
     // Services for a first pass running beside the second, or null.

@@ -74,7 +74,7 @@ int runClean(const Invocation &invocation, TempCleaner &cleaner, WorkMonitor &mo
     ScanReport scanned;
     {
         const ProgressLine progress = progressLine(monitor);
-        scanned = cleaner.scan();
+        scanned = cleaner.scanInOnePass();
     }
     if (monitor.stopRequested())
         return interrupted();
@@ -111,8 +111,6 @@ int runCommand(const Invocation &invocation)
     }
     const auto os = makeSystemServices();
     TempCleaner cleaner(*os);
-    // Scan's two passes may then run at once, each with services of its own.
-    cleaner.setServicesFactory(makeSystemServices);
     if (!cleaner.locateTempDir()) {
         const std::string named = invocation.tempDir.value_or(environmentValue("TMPDIR").value_or("the default"));
         complain("no usable temporary folder (" + named + "): " + std::string(refusalText(os->tempFolderRefusal())));
@@ -128,7 +126,7 @@ int runCommand(const Invocation &invocation)
     ScanReport report;
     {
         const ProgressLine progress = progressLine(monitor);
-        report = cleaner.scan();
+        report = cleaner.scanInOnePass();
     }
     if (monitor.stopRequested())
         return interrupted();

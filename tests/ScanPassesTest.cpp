@@ -1,5 +1,6 @@
 // Scan's two passes run at the same time on two threads give what they give
-// one after the other, on a real tree of a few thousand entries.
+// one after the other, and what the second gives alone, on a real tree of a
+// few thousand entries.
 #include "cleaner/TempCleaner.h"
 #include "platform/posix/PosixOsServices.h"
 #include "tests/support/ScratchDir.h"
@@ -115,6 +116,28 @@ TEST_F(ScanPasses, AtTheSameTimeGiveWhatOneAfterTheOtherGive)
     EXPECT_EQ(sequential.entriesCounted, static_cast<std::uint64_t>(sequential.report.TotalDir) + sequential.files.size());
     EXPECT_EQ(parallel.attributesAfter, sequential.attributesAfter);
     EXPECT_EQ(parallel.dirCount, sequential.dirCount);
+}
+
+// The files pass walks every folder too: alone, it gives Scan's counts and
+// files, and lists each folder once.
+TEST_F(ScanPasses, TheSecondPassAloneGivesWhatBothGive)
+{
+    const ScanOutcome both = scan(false);
+    std::atomic<int> listed{0};
+    CountingServices os(listed);
+    TempCleaner cleaner(os);
+    ASSERT_TRUE(cleaner.locateTempDir());
+    WorkMonitor monitor;
+    cleaner.setMonitor(&monitor);
+    const ScanReport report = cleaner.scanInOnePass();
+    EXPECT_EQ(report.TotalDir, both.report.TotalDir);
+    EXPECT_EQ(report.TotalFile, both.report.TotalFile);
+    EXPECT_EQ(report.TotalSpace, both.report.TotalSpace);
+    EXPECT_EQ(report.unreadable, both.report.unreadable);
+    EXPECT_EQ(cleaner.filesFound().toVector(), both.files);
+    EXPECT_EQ(TempCleanerInternals::finder(cleaner).Attributes().mask(), both.attributesAfter);
+    EXPECT_EQ(listed.load(), report.TotalDir + 1);
+    EXPECT_EQ(monitor.entries.load(), both.files.size());
 }
 
 TEST_F(ScanPasses, StayOneAfterTheOtherWhenTheyCannotRunApart)
