@@ -64,9 +64,12 @@ protected:
         }
     }
 
-    // One scan through a fresh cleaner, with a factory when `parallel`.
-    ScanOutcome scan(bool parallel)
+    enum class Passes { oneAfterTheOther, atTheSameTime, secondAlone };
+
+    // One scan through a fresh cleaner, with a factory for passes at the same time.
+    ScanOutcome scan(Passes passes)
     {
+        const bool parallel = passes == Passes::atTheSameTime;
         std::atomic<int> listedBySecond{0};
         CountingServices os(listedBySecond);
         TempCleaner cleaner(os);
@@ -82,7 +85,7 @@ protected:
             });
         }
         ScanOutcome outcome;
-        outcome.report = cleaner.scan();
+        outcome.report = passes == Passes::secondAlone ? cleaner.scanInOnePass() : cleaner.scan();
         outcome.files = cleaner.filesFound().toVector();
         outcome.entriesCounted = monitor.entries.load();
         outcome.attributesAfter = TempCleanerInternals::finder(cleaner).Attributes().mask();
@@ -90,7 +93,8 @@ protected:
         // Each set of services listed the folders of one pass.
         EXPECT_EQ(made, parallel ? 1 : 0);
         EXPECT_EQ(listedByFirst > 0, parallel);
-        EXPECT_EQ(listedBySecond.load(), (parallel ? 1 : 2) * (outcome.report.TotalDir + 1));
+        EXPECT_EQ(listedBySecond.load(),
+                  (passes == Passes::oneAfterTheOther ? 2 : 1) * (outcome.report.TotalDir + 1));
         return outcome;
     }
 
@@ -100,8 +104,8 @@ protected:
 
 TEST_F(ScanPasses, AtTheSameTimeGiveWhatOneAfterTheOtherGive)
 {
-    const ScanOutcome sequential = scan(false);
-    const ScanOutcome parallel = scan(true);
+    const ScanOutcome sequential = scan(Passes::oneAfterTheOther);
+    const ScanOutcome parallel = scan(Passes::atTheSameTime);
     // 40 folders of 5 subfolders each; the locked folders are listed but
     // their (empty) insides count too.
     EXPECT_EQ(sequential.report.TotalDir, 40 * 5);
@@ -122,22 +126,16 @@ TEST_F(ScanPasses, AtTheSameTimeGiveWhatOneAfterTheOtherGive)
 // files, and lists each folder once.
 TEST_F(ScanPasses, TheSecondPassAloneGivesWhatBothGive)
 {
-    const ScanOutcome both = scan(false);
-    std::atomic<int> listed{0};
-    CountingServices os(listed);
-    TempCleaner cleaner(os);
-    ASSERT_TRUE(cleaner.locateTempDir());
-    WorkMonitor monitor;
-    cleaner.setMonitor(&monitor);
-    const ScanReport report = cleaner.scanInOnePass();
-    EXPECT_EQ(report.TotalDir, both.report.TotalDir);
-    EXPECT_EQ(report.TotalFile, both.report.TotalFile);
-    EXPECT_EQ(report.TotalSpace, both.report.TotalSpace);
-    EXPECT_EQ(report.unreadable, both.report.unreadable);
-    EXPECT_EQ(cleaner.filesFound().toVector(), both.files);
-    EXPECT_EQ(TempCleanerInternals::finder(cleaner).Attributes().mask(), both.attributesAfter);
-    EXPECT_EQ(listed.load(), report.TotalDir + 1);
-    EXPECT_EQ(monitor.entries.load(), both.files.size());
+    const ScanOutcome both = scan(Passes::oneAfterTheOther);
+    const ScanOutcome alone = scan(Passes::secondAlone);
+    EXPECT_EQ(alone.report.TotalDir, both.report.TotalDir);
+    EXPECT_EQ(alone.report.TotalFile, both.report.TotalFile);
+    EXPECT_EQ(alone.report.TotalSpace, both.report.TotalSpace);
+    EXPECT_EQ(alone.report.unreadable, both.report.unreadable);
+    EXPECT_EQ(alone.files, both.files);
+    EXPECT_EQ(alone.attributesAfter, both.attributesAfter);
+    // Progress then counts the files only.
+    EXPECT_EQ(alone.entriesCounted, both.files.size());
 }
 
 TEST_F(ScanPasses, StayOneAfterTheOtherWhenTheyCannotRunApart)
@@ -148,7 +146,7 @@ TEST_F(ScanPasses, StayOneAfterTheOtherWhenTheyCannotRunApart)
         bool handler;      // FindFile1 has an event handler the first pass must call
     };
     const std::vector<Case> cases = {{"services for another folder", true, false}, {"an event handler", false, true}};
-    const ScanOutcome sequential = scan(false);
+    const ScanOutcome sequential = scan(Passes::oneAfterTheOther);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         PosixOsServices os;
