@@ -3,7 +3,7 @@
 // only shows what it reports.
 #pragma once
 
-#include "cleaner/FileDeletes.h"
+#include "cleaner/SharedChanges.h"
 #include "components/FindFile.h"
 #include "platform/OsServices.h"
 

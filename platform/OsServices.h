@@ -162,9 +162,10 @@ public:
     // A worker that deletes files and removes folders on another thread
     // while this object changes others: it judges by the same picture and
     // rules, and notes the folders it changes where removeFolder() finds
-    // them, so that the changes of both are judged as one object's would be. Valid after a successful
-    // prepareDeletes() until the next one, and never beyond this object.
-    // Null (the default) when the services have none to give.
+    // them, so that the changes of both are judged as one object's would
+    // be. Valid after a successful prepareDeletes() until the next one, and
+    // never beyond this object. Null (the default) when the services have
+    // none to give.
     virtual std::unique_ptr<DeleteWorker> deleteWorker() { return nullptr; }
 
     // Removes a folder below the temporary folder when it is empty, giving 0

@@ -32,17 +32,18 @@ struct FileDeletes {
     bool stopped = false;              // a stop came before every file had its turn
 };
 
-struct FileDeleteOptions {
+// How the changes are made and followed.
+struct ChangeOptions {
     // Entries it keeps are kept for the user's rule, left as they are.
     std::function<bool(std::string_view path)> keptByRule;
     WorkMonitor *monitor = nullptr;  // counts each entry judged; its stop ends the changes
-    bool listDeleted = false;
+    bool listDeleted = false;        // fills FileDeletes::deleted
 };
 
 // Deletes the files of `files` through `os` and its delete workers. The
 // outcome is the one deleting them in order on this thread would give, save
 // that after a stop other files may have had their turn.
-FileDeletes deleteFiles(const TStringList &files, OsServices &os, const FileDeleteOptions &options);
+FileDeletes deleteFiles(const TStringList &files, OsServices &os, const ChangeOptions &options);
 
 // What the removal of the folders left empty did; kept entries from the last
 // of the list to the first.
@@ -54,9 +55,9 @@ struct FolderRemovals {
 
 // Removes the empty folders of `entries`, a breadth-first list of the tree
 // below the temporary folder, files among them, from the last to the first,
-// so that nested empty folders all go. `options.listDeleted` is not used.
+// so that nested empty folders all go; `options.listDeleted` does nothing.
 // The outcome is the one removing them in that order on this thread would
 // give, save that after a stop other folders may have had their turn.
-FolderRemovals removeEmptyFolders(const TStringList &entries, OsServices &os, const FileDeleteOptions &options);
+FolderRemovals removeEmptyFolders(const TStringList &entries, OsServices &os, const ChangeOptions &options);
 
 }  // namespace belmarin

@@ -1,4 +1,4 @@
-#include "cleaner/FileDeletes.h"
+#include "cleaner/SharedChanges.h"
 
 #include <algorithm>
 #include <climits>
@@ -34,7 +34,7 @@ std::vector<std::size_t> partStarts(const TStringList &files, std::size_t parts)
 
 template <typename Delete>
 FileDeletes deletePart(const TStringList &files, std::size_t begin, std::size_t end, const Delete &remove,
-                       const FileDeleteOptions &options)
+                       const ChangeOptions &options)
 {
     FileDeletes done;
     for (auto file = TStringList::const_iterator(&files, begin); begin < end; ++file, ++begin) {
@@ -155,7 +155,7 @@ struct PartRemovals {
 
 }  // namespace
 
-FileDeletes deleteFiles(const TStringList &files, OsServices &os, const FileDeleteOptions &options)
+FileDeletes deleteFiles(const TStringList &files, OsServices &os, const ChangeOptions &options)
 {
     std::vector<std::unique_ptr<DeleteWorker>> workers = workersFor(os, partsFor(files.Count()));
     const std::vector<std::size_t> starts = partStarts(files, workers.size() + 1);
@@ -170,7 +170,7 @@ FileDeletes deleteFiles(const TStringList &files, OsServices &os, const FileDele
     return done;
 }
 
-FolderRemovals removeEmptyFolders(const TStringList &entries, OsServices &os, const FileDeleteOptions &options)
+FolderRemovals removeEmptyFolders(const TStringList &entries, OsServices &os, const ChangeOptions &options)
 {
     std::vector<std::unique_ptr<DeleteWorker>> workers = workersFor(os, partsFor(entries.Count()));
     const std::vector<std::uint8_t> partOf = subtreeParts(entries, workers.size() + 1);
