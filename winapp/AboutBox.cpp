@@ -90,13 +90,12 @@ LRESULT CALLBACK AboutBox::procedure(HWND window, UINT message, WPARAM wParam, L
 
 LRESULT AboutBox::handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (dismisses(message, wParam)) {
+        ::ShowWindow(window_, SW_HIDE);
+        return 0;
+    }
     switch (message) {
     case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)
-            ::ShowWindow(window_, SW_HIDE);
-        return 0;
-    case WM_CLOSE:
-        ::ShowWindow(window_, SW_HIDE);
         return 0;
     case WM_CTLCOLORSTATIC: {
         const auto dc = reinterpret_cast<HDC>(wParam);
@@ -105,13 +104,10 @@ LRESULT AboutBox::handle(UINT message, WPARAM wParam, LPARAM lParam)
         ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
         return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
     }
-    case WM_DPICHANGED: {
+    case WM_DPICHANGED:
         scaleTo(HIWORD(wParam));
-        const auto *suggested = reinterpret_cast<const RECT *>(lParam);
-        ::SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                       suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        moveToSuggested(window_, lParam);
         return 0;
-    }
     default:
         return ::DefWindowProcW(window_, message, wParam, lParam);
     }

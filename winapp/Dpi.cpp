@@ -63,4 +63,11 @@ void centreOnScreen(HWND window, SIZE size)
     ::SetWindowPos(window, nullptr, left, top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void moveToSuggested(HWND window, LPARAM lParam)
+{
+    const auto *suggested = reinterpret_cast<const RECT *>(lParam);
+    ::SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 }  // namespace belmarin::win

@@ -24,4 +24,7 @@ RECT workAreaOf(HWND window);
 // Moves `window`, of outer size `size`, to the middle of its monitor's work area.
 void centreOnScreen(HWND window, SIZE size);
 
+// Puts `window` where WM_DPICHANGED's `lParam` suggests, at the size it suggests.
+void moveToSuggested(HWND window, LPARAM lParam);
+
 }  // namespace belmarin::win

@@ -119,25 +119,21 @@ LRESULT CALLBACK FileListWindow::procedure(HWND window, UINT message, WPARAM wPa
 
 LRESULT FileListWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // The button is both the default and the cancel button.
+    if (dismisses(message, wParam)) {
+        ::ShowWindow(window_, SW_HIDE);
+        return 0;
+    }
     switch (message) {
     case WM_COMMAND:
-        // The button is both the default and the cancel button.
-        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)
-            ::ShowWindow(window_, SW_HIDE);
-        return 0;
-    case WM_CLOSE:
-        ::ShowWindow(window_, SW_HIDE);
         return 0;
     case WM_SIZE:
         placeControls();
         return 0;
-    case WM_DPICHANGED: {
+    case WM_DPICHANGED:
         scaleTo(HIWORD(wParam));
-        const auto *suggested = reinterpret_cast<const RECT *>(lParam);
-        ::SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                       suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        moveToSuggested(window_, lParam);
         return 0;
-    }
     default:
         return ::DefWindowProcW(window_, message, wParam, lParam);
     }

@@ -169,13 +169,10 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
     case kShowSettingsProblems:
         ::MessageBoxW(window_, settingsProblems_.c_str(), text::kApplicationTitle, MB_OK | MB_ICONWARNING);
         return 0;
-    case WM_DPICHANGED: {
+    case WM_DPICHANGED:
         scaleTo(HIWORD(wParam));
-        const auto *suggested = reinterpret_cast<const RECT *>(lParam);
-        ::SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                       suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        moveToSuggested(window_, lParam);
         return 0;
-    }
     case WM_CLOSE:
         course_.close();
         ::DestroyWindow(window_);

@@ -44,4 +44,9 @@ void registerDialogClass(HINSTANCE instance, const wchar_t *name, WNDPROC proced
     ::RegisterClassExW(&windowClass);
 }
 
+bool dismisses(UINT message, WPARAM wParam)
+{
+    return message == WM_CLOSE || (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL));
+}
+
 }  // namespace belmarin::win

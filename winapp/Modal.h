@@ -9,6 +9,10 @@ namespace belmarin::win {
 // until it is hidden; then gives the owner its input back.
 void runModal(HWND dialog, HWND owner);
 
+// True when `message` dismisses a modal window: its OK or Cancel command (the
+// button, Enter or Esc) or its close box. Hiding the window ends runModal().
+bool dismisses(UINT message, WPARAM wParam);
+
 // Registers a window class for a dialog-like window once per process.
 void registerDialogClass(HINSTANCE instance, const wchar_t *name, WNDPROC procedure);
 

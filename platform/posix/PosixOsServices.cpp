@@ -86,8 +86,8 @@ private:
 std::unique_ptr<DeleteWorker> PosixOsServices::deleteWorker()
 {
     TempRoot twin = d->root.twin();
-    // Without a descriptor of its own, the twin would reach nothing.
-    if (twin.path().empty() || !twin.holds(twin.path()))
+    // Without a descriptor of its own (or a usable folder), the twin reaches nothing.
+    if (!twin.holds(twin.path()))
         return nullptr;
     return std::make_unique<PosixDeleteWorker>(std::move(twin), d->deletes);
 }
