@@ -32,12 +32,12 @@ std::vector<std::size_t> partStarts(const TStringList &files, std::size_t parts)
     return starts;
 }
 
-template <typename Delete>
-FileDeletes deletePart(const TStringList &files, std::size_t begin, std::size_t end, const Delete &remove,
-                       const ChangeOptions &options)
+// Deletes the files from `file` up to `end` through `remove`, in order.
+template <typename Iterator, typename Delete>
+FileDeletes deleteEach(Iterator file, Iterator end, const Delete &remove, const ChangeOptions &options)
 {
     FileDeletes done;
-    for (auto file = TStringList::const_iterator(&files, begin); begin < end; ++file, ++begin) {
+    for (; file != end; ++file) {
         if (options.monitor && options.monitor->stopRequested()) {
             done.stopped = true;
             break;
@@ -63,6 +63,13 @@ FileDeletes deletePart(const TStringList &files, std::size_t begin, std::size_t 
             done.bytes = INT64_MAX;
     }
     return done;
+}
+
+// How a deleter of either kind deletes one file.
+template <typename Deleter>
+auto deletesThrough(Deleter &deleter)
+{
+    return [&deleter](std::string_view path) { return deleter.deleteFile(path); };
 }
 
 void append(FileDeletes &to, FileDeletes &&part)
@@ -160,13 +167,85 @@ FileDeletes deleteFiles(const TStringList &files, OsServices &os, const ChangeOp
     std::vector<std::unique_ptr<DeleteWorker>> workers = workersFor(os, partsFor(files.Count()));
     const std::vector<std::size_t> starts = partStarts(files, workers.size() + 1);
     std::vector<FileDeletes> parts = runParts<FileDeletes>(os, workers, [&](std::size_t part, auto &deleter) {
-        return deletePart(
-            files, starts[part], starts[part + 1], [&deleter](std::string_view path) { return deleter.deleteFile(path); },
-            options);
+        return deleteEach(TStringList::const_iterator(&files, starts[part]),
+                          TStringList::const_iterator(&files, starts[part + 1]), deletesThrough(deleter), options);
     });
     FileDeletes done;
     for (FileDeletes &part : parts)
         append(done, std::move(part));
+    return done;
+}
+
+DeletesAsFound::DeletesAsFound(OsServices &os, ChangeOptions options) : os_(os), options_(std::move(options))
+{
+    // The finder's thread walks meanwhile, and deletes too once it is done.
+    const std::size_t workers = std::max<std::size_t>(1, partsFor(SIZE_MAX) - 1);
+    workers_ = workersFor(os, workers + 1);
+    try {
+        for (const std::unique_ptr<DeleteWorker> &worker : workers_)
+            running_.push_back(std::async(std::launch::async, [this, &worker = *worker] { deleteBatches(worker); }));
+    } catch (...) {
+        // No destructor runs: the workers started must be let go here.
+        close(true);
+        throw;
+    }
+}
+
+DeletesAsFound::~DeletesAsFound() { close(true); }
+
+void DeletesAsFound::close(bool dropWaiting)
+{
+    {
+        const std::lock_guard guard(lock_);
+        closed_ = true;
+        if (dropWaiting)
+            waiting_.clear();
+    }
+    handedOver_.notify_all();
+}
+
+void DeletesAsFound::hand(std::vector<std::string> files)
+{
+    if (files.empty())
+        return;
+    {
+        const std::lock_guard guard(lock_);
+        waiting_.push_back({outcomes_.size(), std::move(files)});
+        outcomes_.emplace_back();
+    }
+    handedOver_.notify_one();
+}
+
+template <typename Deleter>
+void DeletesAsFound::deleteBatches(Deleter &deleter)
+{
+    for (;;) {
+        Batch batch;
+        {
+            std::unique_lock guard(lock_);
+            handedOver_.wait(guard, [this] { return closed_ || !waiting_.empty(); });
+            if (waiting_.empty())
+                return;
+            batch = std::move(waiting_.front());
+            waiting_.pop_front();
+        }
+        FileDeletes done = deleteEach(batch.files.cbegin(), batch.files.cend(), deletesThrough(deleter), options_);
+        const std::lock_guard guard(lock_);
+        outcomes_[batch.index] = std::move(done);
+    }
+}
+
+FileDeletes DeletesAsFound::finish()
+{
+    close(false);
+    deleteBatches(os_);
+    // A worker's failure comes to light here.
+    for (std::future<void> &worker : running_)
+        worker.get();
+    running_.clear();
+    FileDeletes done;
+    for (FileDeletes &batch : outcomes_)
+        append(done, std::move(batch));
     return done;
 }
 

@@ -9,8 +9,13 @@
 #include "components/WorkMonitor.h"
 #include "platform/OsServices.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +49,53 @@ struct ChangeOptions {
 // outcome is the one deleting them in order on this thread would give, save
 // that after a stop other files may have had their turn.
 FileDeletes deleteFiles(const TStringList &files, OsServices &os, const ChangeOptions &options);
+
+// Deletes files while the rest are still being found: the finder's thread
+// hands them over a folder's files at a time, delete workers take them as
+// they come, and the thread joins them once it has handed over the last. The
+// outcome is that of deleteFiles() on all the files in the order handed
+// over, save that after a stop other files may have had their turn.
+class DeletesAsFound {
+public:
+    // Starts the workers the services give for the cores the machine has.
+    DeletesAsFound(OsServices &os, ChangeOptions options);
+    // Unless finish() came first, what was not yet taken is not deleted.
+    ~DeletesAsFound();
+    DeletesAsFound(const DeletesAsFound &) = delete;
+    DeletesAsFound &operator=(const DeletesAsFound &) = delete;
+
+    // False when the services gave no worker: nobody deletes while the
+    // finder walks, and nothing would be gained.
+    bool started() const { return !workers_.empty(); }
+
+    // Files in the order found, every file of a folder in the same call, so
+    // that no two threads delete in one folder.
+    void hand(std::vector<std::string> files);
+    // Hands over nothing more, deletes what is still waiting through the
+    // services on this thread too, and gives the outcome once all is done.
+    FileDeletes finish();
+
+private:
+    struct Batch {
+        std::size_t index = 0;  // in the order handed over
+        std::vector<std::string> files;
+    };
+
+    // Deletes batch after batch until no more come.
+    template <typename Deleter>
+    void deleteBatches(Deleter &deleter);
+    void close(bool dropWaiting);
+
+    OsServices &os_;
+    const ChangeOptions options_;
+    std::vector<std::unique_ptr<DeleteWorker>> workers_;
+    std::mutex lock_;
+    std::condition_variable handedOver_;
+    std::deque<Batch> waiting_;
+    std::vector<FileDeletes> outcomes_;  // one for each batch handed over
+    bool closed_ = false;
+    std::vector<std::future<void>> running_;  // last: waited for before the rest goes
+};
 
 // What the removal of the folders left empty did; kept entries from the last
 // of the list to the first.

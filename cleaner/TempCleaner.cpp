@@ -1,12 +1,19 @@
 #include "cleaner/TempCleaner.h"
 
-#include "cleaner/KeepPatterns.h"
 #include "platform/FolderPrefix.h"
 
 #include <future>
+#include <optional>
 #include <unordered_set>
 
 namespace belmarin {
+
+namespace {
+
+// Enough files for a worker to get on with, few enough for it to start soon.
+constexpr std::size_t kFilesHandedOverAtOnce = 256;
+
+}  // namespace
 
 TempCleaner::TempCleaner(OsServices &os) : FindFile1(os), os_(os) {}
 
@@ -104,12 +111,14 @@ ScanReport TempCleaner::scan()
     return scan_;
 }
 
-ScanReport TempCleaner::scanInOnePass()
+ScanReport TempCleaner::scanInOnePass() { return scanInOnePass(true); }
+
+ScanReport TempCleaner::scanInOnePass(bool countsEntries)
 {
     scan_ = {};
     DirLeft = 0;
     prepareListEverything(FindFile1);
-    listFilesOnly(true);
+    listFilesOnly(countsEntries);
     scan_.unreadable = FindFile1.UnreadableFolders();
     countScanned(FindFile1.FoldersWalked());
     EntryCount = FileEntryCount + scan_.TotalDir;
@@ -124,26 +133,90 @@ void TempCleaner::countScanned(std::int64_t foldersWalked)
     scan_.TotalSpace = FindFile1.TotalSize();
 }
 
-CleanReport TempCleaner::clean()
+bool TempCleaner::prepareClean()
 {
-    CleanReport report;
     DeleteRules deleteRules;
     deleteRules.minimumAge = rules_.minimumAge;
     deleteRules.dryRun = rules_.dryRun;
-    // Without a picture of what is in use, any delete could break a running
-    // program: delete nothing, remove nothing, and say so.
-    const auto scanned = static_cast<std::int64_t>(FindFile1.Files().Count());
-    report.useUnknown = !os_.prepareDeletes(deleteRules);
-    if (report.useUnknown) {
-        countWhatIsLeft(report, scanned, scanned);
-        return report;
-    }
-    const KeepPatterns keepPatterns(rules_.keep);
-    const auto keptByPattern = [&](std::string_view path) {
-        return !keepPatterns.empty() && keepPatterns.keeps(pathBelowTempDir(path));
+    keepPatterns_ = KeepPatterns(rules_.keep);
+    return os_.prepareDeletes(deleteRules);
+}
+
+ChangeOptions TempCleaner::changeOptions() const
+{
+    const auto keptByRule = [this](std::string_view path) {
+        return !keepPatterns_.empty() && keepPatterns_.keeps(pathBelowTempDir(path));
     };
+    return {keptByRule, monitor_, rules_.listDeleted};
+}
+
+// Without a picture of what is in use, any delete could break a running
+// program: delete nothing, remove nothing, and say so.
+CleanReport TempCleaner::cleanUnjudged()
+{
+    CleanReport report;
+    report.useUnknown = true;
+    const auto scanned = static_cast<std::int64_t>(FindFile1.Files().Count());
+    countWhatIsLeft(report, scanned, scanned);
+    return report;
+}
+
+CleanReport TempCleaner::clean()
+{
+    if (!prepareClean())
+        return cleanUnjudged();
     // Nothing runs the finder during the deletes, so the scanned list stands still.
-    FileDeletes files = deleteFiles(FindFile1.Files(), os_, {keptByPattern, monitor_, rules_.listDeleted});
+    return cleanAfterDeletes(deleteFiles(FindFile1.Files(), os_, changeOptions()));
+}
+
+CleanReport TempCleaner::scanAndClean()
+{
+    if (!prepareClean()) {
+        scanInOnePass();
+        return cleanUnjudged();
+    }
+    std::optional<DeletesAsFound> deletes;
+    // A handler of the finder's own would lose its event.
+    if (!FindFile1.OnNewPath)
+        deletes.emplace(os_, changeOptions());
+    if (!deletes || !deletes->started()) {
+        scanInOnePass();
+        return cleanAfterDeletes(deleteFiles(FindFile1.Files(), os_, changeOptions()));
+    }
+    // Before it lists a folder, the finder has listed every file of the
+    // folders before it. The list itself is the finder's alone: the files
+    // are handed over as copies.
+    std::size_t handedOver = 0;
+    const auto handOver = [&](std::size_t atLeast) {
+        const TStringList &found = FindFile1.Files();
+        if (found.Count() - handedOver < atLeast)
+            return;
+        std::vector<std::string> files;
+        files.reserve(found.Count() - handedOver);
+        for (auto file = TStringList::const_iterator(&found, handedOver); handedOver < found.Count(); ++file, ++handedOver)
+            files.push_back(*file);
+        deletes->hand(std::move(files));
+    };
+    {
+        FindFile1.OnNewPath = [&](TFindFile &, const std::string &, bool &) { handOver(kFilesHandedOverAtOnce); };
+        // The handler lives no longer than what it refers to.
+        const struct Unhook {
+            TFindFile &finder;
+            ~Unhook() { finder.OnNewPath = nullptr; }
+        } unhook{FindFile1};
+        // Each file is counted once, when it is judged.
+        scanInOnePass(false);
+    }
+    handOver(1);
+    FileDeletes files = deletes->finish();
+    files.stopped = files.stopped || FindFile1.Stopped();
+    return cleanAfterDeletes(std::move(files));
+}
+
+CleanReport TempCleaner::cleanAfterDeletes(FileDeletes files)
+{
+    CleanReport report;
+    const auto scanned = static_cast<std::int64_t>(FindFile1.Files().Count());
     report.filesRemoved = files.removed;
     report.bytesRecovered = files.bytes;
     report.deleted = std::move(files.deleted);
@@ -166,7 +239,7 @@ CleanReport TempCleaner::clean()
         FindFile1.SetCountsEntries(false);
         listEverything();
         FindFile1.SetCountsEntries(true);
-        FolderRemovals folders = removeEmptyFolders(FindFile1.Files(), os_, {keptByPattern, monitor_});
+        FolderRemovals folders = removeEmptyFolders(FindFile1.Files(), os_, changeOptions());
         report.dirsRemoved = folders.removed;
         reportKept(folders.kept);
         report.stopped = folders.stopped;

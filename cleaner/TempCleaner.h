@@ -3,6 +3,7 @@
 // only shows what it reports.
 #pragma once
 
+#include "cleaner/KeepPatterns.h"
 #include "cleaner/SharedChanges.h"
 #include "components/FindFile.h"
 #include "platform/OsServices.h"
@@ -98,6 +99,13 @@ public:
     // CleanRules::countLeftByWalking).
     CleanReport clean();
 
+    // scanInOnePass() and clean() as one command, for a front end that shows
+    // nothing in between: where the services give delete workers, they
+    // delete the files of the folders already walked while the walk goes on.
+    // The counts are those of the two; after a stop, the files the walk
+    // never reached are not among those left. lastScan() gives the scan's.
+    CleanReport scanAndClean();
+
     const ScanReport &lastScan() const { return scan_; }
     // The files the last Scan found, or after a Clean those still there (all
     // those scanned after a stop), in the order the finder met them.
@@ -122,6 +130,15 @@ private:
     // Lists the files only; `counted` when listEverything() did not count
     // the entries before.
     void listFilesOnly(bool counted = false);
+    ScanReport scanInOnePass(bool countsEntries);
+    // Prepares the services' deletes under the rules; false when they cannot
+    // tell what is in use.
+    bool prepareClean();
+    ChangeOptions changeOptions() const;
+    // The report of a clean that could not judge, and so deleted nothing.
+    CleanReport cleanUnjudged();
+    // The rest of a clean once `files` were deleted: the folders, and the count.
+    CleanReport cleanAfterDeletes(FileDeletes files);
     // The counts of the pass that listed FindFile1's files, with the folders
     // walked by the pass that listed them all.
     void countScanned(std::int64_t foldersWalked);
@@ -138,6 +155,7 @@ private:
     WorkMonitor *monitor_ = nullptr;
     ServicesFactory servicesFactory_;
     CleanRules rules_;
+    KeepPatterns keepPatterns_;  // those of rules_, from the latest clean
     std::string TempDir_;
     std::string shownTempDir_;
     ScanReport scan_;

@@ -71,21 +71,13 @@ int runClean(const Invocation &invocation, TempCleaner &cleaner, WorkMonitor &mo
     if (!rules)
         return kExitUsage;
     cleaner.setRules(std::move(*rules));
-    ScanReport scanned;
-    {
-        const ProgressLine progress = progressLine(monitor);
-        scanned = cleaner.scanInOnePass();
-    }
-    if (monitor.stopRequested())
-        return interrupted();
-    reportUnreadable(scanned);
-
     CleanReport report;
-    monitor.entries = 0;
     {
         const ProgressLine progress = progressLine(monitor);
-        report = cleaner.clean();
+        report = cleaner.scanAndClean();
     }
+    const ScanReport &scanned = cleaner.lastScan();
+    reportUnreadable(scanned);
     printClean({cleaner.TempDir(), report, scanned.unreadable, invocation.dryRun, invocation.verbose},
                invocation.json);
     if (report.stopped)

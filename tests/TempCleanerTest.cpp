@@ -262,12 +262,41 @@ std::string nthFile(int folder, int file) { return "f" + std::to_string(folder) 
 // A machine with one core gets one worker, and nothing to share.
 bool deletesCanBeShared() { return std::thread::hardware_concurrency() >= 2; }
 
+// How a clean is asked for: after its scan, or walking and deleting at once.
+enum class Command { scanThenClean, scanAndClean };
+
+std::string commandName(const testing::TestParamInfo<Command> &info)
+{
+    return info.param == Command::scanThenClean ? "ScanThenClean" : "ScanAndClean";
+}
+
+class SharedDeletesTest : public TempCleanerTest, public testing::WithParamInterface<Command> {
+protected:
+    // The files in the order the walk meets them, as the clean will.
+    std::vector<std::string> filesInWalkOrder(TempCleaner &cleaner)
+    {
+        if (GetParam() == Command::scanThenClean)
+            cleaner.scan();
+        else
+            cleaner.scanInOnePass();
+        return cleaner.filesFound().toVector();
+    }
+
+    CleanReport clean(TempCleaner &cleaner)
+    {
+        return GetParam() == Command::scanThenClean ? cleaner.clean() : cleaner.scanAndClean();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothCommands, SharedDeletesTest,
+                         testing::Values(Command::scanThenClean, Command::scanAndClean), commandName);
+
 // The first and the last file met are held open, the one halfway is kept
 // by a pattern: each worker has a file to keep. All else is old enough for
 // the minimum age before the clean, and so are the folders it empties,
 // whichever worker emptied them: each counts as it was before the clean
 // changed it.
-TEST_F(TempCleanerTest, DeletesSharedOutByFolderAreJudgedAndReportedAsOne)
+TEST_P(SharedDeletesTest, DeletesSharedOutByFolderAreJudgedAndReportedAsOne)
 {
     if (!deletesCanBeShared())
         GTEST_SKIP() << "one core: the deletes are not shared out";
@@ -287,8 +316,7 @@ TEST_F(TempCleanerTest, DeletesSharedOutByFolderAreJudgedAndReportedAsOne)
     SharingServices os(std::chrono::seconds(3599));
     TempCleaner cleaner(os);
     ASSERT_TRUE(cleaner.locateTempDir());
-    cleaner.scan();
-    const std::vector<std::string> found = cleaner.filesFound().toVector();
+    const std::vector<std::string> found = filesInWalkOrder(cleaner);
     ASSERT_EQ(found.size(), static_cast<std::size_t>(kFolders * kFilesPerFolder));
     const std::string &firstHeld = found.front();
     const std::string &ruled = found[found.size() / 2];
@@ -301,18 +329,30 @@ TEST_F(TempCleanerTest, DeletesSharedOutByFolderAreJudgedAndReportedAsOne)
         ASSERT_EQ(::lstat(path.c_str(), &status), 0);
         keptBytes += status.st_size;
     }
-    cleaner.setRules({.minimumAge = std::chrono::seconds(3600), .keep = {ruled.substr(scratch.path().size() + 1)}});
-    const CleanReport report = cleaner.clean();
+    cleaner.setRules({.minimumAge = std::chrono::seconds(3600),
+                      .keep = {ruled.substr(scratch.path().size() + 1)},
+                      .listDeleted = true});
+    const CleanReport report = clean(cleaner);
 
     EXPECT_GE(os.workersGiven, 1);
     EXPECT_GT(os.deletesByWorkers.load(), 0);
-    EXPECT_GT(os.deletesHere.load(), 0);
+    // Walking and deleting at once, this thread deletes only what is left
+    // when the walk is done, which may be nothing.
+    if (GetParam() == Command::scanThenClean) {
+        EXPECT_GT(os.deletesHere.load(), 0);
+    }
     EXPECT_EQ(os.deletesHere + os.deletesByWorkers, kFolders * kFilesPerFolder - 1);
     EXPECT_GT(os.folderRemovalsByWorkers.load(), 0);
     EXPECT_EQ(report.filesRemoved, kFolders * kFilesPerFolder - 3);
     EXPECT_EQ(report.bytesRecovered, bytes - keptBytes);
     EXPECT_EQ(report.dirsRemoved, kFolders - 3);
     EXPECT_EQ(report.filesLeft, 3);
+    EXPECT_EQ(cleaner.lastScan().TotalFile, kFolders * kFilesPerFolder);
+    std::vector<std::string> expectedDeleted;
+    for (const std::string &path : found)
+        if (path != firstHeld && path != ruled && path != lastHeld)
+            expectedDeleted.push_back(path);
+    EXPECT_EQ(report.deleted, expectedDeleted);
     const std::vector<std::pair<std::string, KeepReason>> expectedKept{
         {firstHeld, KeepReason::inUse}, {ruled, KeepReason::rule}, {lastHeld, KeepReason::inUse}};
     ASSERT_EQ(report.kept.size(), expectedKept.size());
@@ -322,9 +362,10 @@ TEST_F(TempCleanerTest, DeletesSharedOutByFolderAreJudgedAndReportedAsOne)
     }
 }
 
-// A stop ends a worker at its next file, and the report counts what is left
-// exactly, whichever thread deleted what.
-TEST_F(TempCleanerTest, AStopEndsEveryWorkerAndWhatIsLeftIsCounted)
+// A stop ends a worker at its next file, and the walk if it still goes on,
+// and the report counts what is left of what was found exactly, whichever
+// thread deleted what.
+TEST_P(SharedDeletesTest, AStopEndsEveryWorkerAndWhatIsLeftIsCounted)
 {
     if (!deletesCanBeShared())
         GTEST_SKIP() << "one core: the deletes are not shared out";
@@ -337,8 +378,9 @@ TEST_F(TempCleanerTest, AStopEndsEveryWorkerAndWhatIsLeftIsCounted)
     WorkMonitor monitor;
     cleaner.setMonitor(&monitor);
     os.stopAfterAWorkersFirstDelete = &monitor;
-    cleaner.scan();
-    const CleanReport report = cleaner.clean();
+    if (GetParam() == Command::scanThenClean)
+        cleaner.scan();
+    const CleanReport report = clean(cleaner);
 
     ASSERT_TRUE(report.stopped);
     EXPECT_EQ(os.deletesByWorkers.load(), 1);
@@ -346,8 +388,14 @@ TEST_F(TempCleanerTest, AStopEndsEveryWorkerAndWhatIsLeftIsCounted)
     for (int folder = 0; folder < kFolders; ++folder)
         for (int file = 0; file < kFilesPerFolder; ++file)
             onDisk += exists(nthFile(folder, file)) ? 1 : 0;
-    EXPECT_EQ(report.filesLeft, onDisk);
     EXPECT_EQ(report.filesRemoved, kFolders * kFilesPerFolder - onDisk);
+    EXPECT_EQ(report.filesLeft, cleaner.lastScan().TotalFile - report.filesRemoved);
+    // Files the walk never reached are not counted.
+    if (GetParam() == Command::scanThenClean) {
+        EXPECT_EQ(report.filesLeft, onDisk);
+    } else {
+        EXPECT_LE(report.filesLeft, onDisk);
+    }
     EXPECT_EQ(report.bytesRecovered, report.filesRemoved);
 }
 
