@@ -5,6 +5,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace belmarin {
@@ -15,6 +16,8 @@ namespace {
 constexpr std::size_t kFilesPerWorker = 2048;
 // The deletes soon wait on the file system more than on the cores.
 constexpr std::size_t kMostWorkers = 4;
+// Files wait to be deleted in batches of a few hundred: a few thousand in all.
+constexpr std::size_t kMostBatchesWaiting = 16;
 
 // Where each part of `files` begins, `parts` of about the same length, each
 // moved on to where a folder's files begin; the last entry is the end.
@@ -176,11 +179,18 @@ FileDeletes deleteFiles(const TStringList &files, OsServices &os, const ChangeOp
     return done;
 }
 
-DeletesAsFound::DeletesAsFound(OsServices &os, ChangeOptions options) : os_(os), options_(std::move(options))
+DeletesAsFound::DeletesAsFound(OsServices &os, ChangeOptions options) : options_(std::move(options))
 {
-    // The finder's thread walks meanwhile, and deletes too once it is done.
-    const std::size_t workers = std::max<std::size_t>(1, partsFor(SIZE_MAX) - 1);
-    workers_ = workersFor(os, workers + 1);
+    // The finder's thread walks meanwhile, and deletes too when the workers
+    // fall behind and once it is done.
+    // One worker a core, the caller's among them, and at least one thread.
+    const std::size_t threads = std::max<std::size_t>(2, partsFor(SIZE_MAX));
+    std::vector<std::unique_ptr<DeleteWorker>> given = workersFor(os, threads + 1);
+    if (given.size() < 2)
+        return;
+    callersWorker_ = std::move(given.back());
+    given.pop_back();
+    workers_ = std::move(given);
     try {
         for (const std::unique_ptr<DeleteWorker> &worker : workers_)
             running_.push_back(std::async(std::launch::async, [this, &worker = *worker] { deleteBatches(worker); }));
@@ -208,16 +218,29 @@ void DeletesAsFound::hand(std::vector<std::string> files)
 {
     if (files.empty())
         return;
+    std::optional<Batch> ownTurn;
     {
         const std::lock_guard guard(lock_);
         waiting_.push_back({outcomes_.size(), std::move(files)});
         outcomes_.emplace_back();
+        if (waiting_.size() > kMostBatchesWaiting) {
+            ownTurn = std::move(waiting_.front());
+            waiting_.pop_front();
+        }
     }
     handedOver_.notify_one();
+    if (ownTurn)
+        deleteBatch(*callersWorker_, std::move(*ownTurn));
 }
 
-template <typename Deleter>
-void DeletesAsFound::deleteBatches(Deleter &deleter)
+void DeletesAsFound::deleteBatch(DeleteWorker &deleter, Batch batch)
+{
+    FileDeletes done = deleteEach(batch.files.cbegin(), batch.files.cend(), deletesThrough(deleter), options_);
+    const std::lock_guard guard(lock_);
+    outcomes_[batch.index] = std::move(done);
+}
+
+void DeletesAsFound::deleteBatches(DeleteWorker &deleter)
 {
     for (;;) {
         Batch batch;
@@ -229,16 +252,15 @@ void DeletesAsFound::deleteBatches(Deleter &deleter)
             batch = std::move(waiting_.front());
             waiting_.pop_front();
         }
-        FileDeletes done = deleteEach(batch.files.cbegin(), batch.files.cend(), deletesThrough(deleter), options_);
-        const std::lock_guard guard(lock_);
-        outcomes_[batch.index] = std::move(done);
+        deleteBatch(deleter, std::move(batch));
     }
 }
 
 FileDeletes DeletesAsFound::finish()
 {
     close(false);
-    deleteBatches(os_);
+    if (callersWorker_)
+        deleteBatches(*callersWorker_);
     // A worker's failure comes to light here.
     for (std::future<void> &worker : running_)
         worker.get();

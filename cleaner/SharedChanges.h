@@ -64,15 +64,17 @@ public:
     DeletesAsFound(const DeletesAsFound &) = delete;
     DeletesAsFound &operator=(const DeletesAsFound &) = delete;
 
-    // False when the services gave no worker: nobody deletes while the
-    // finder walks, and nothing would be gained.
-    bool started() const { return !workers_.empty(); }
+    // False when the services gave too few workers: nobody deletes while
+    // the finder walks, and nothing would be gained.
+    bool started() const { return !running_.empty(); }
 
     // Files in the order found, every file of a folder in the same call, so
-    // that no two threads delete in one folder.
+    // that no two threads delete in one folder. When the workers fall behind,
+    // the calling thread deletes the oldest files waiting before it goes on:
+    // the copies waiting stay few, however large the tree.
     void hand(std::vector<std::string> files);
-    // Hands over nothing more, deletes what is still waiting through the
-    // services on this thread too, and gives the outcome once all is done.
+    // Hands over nothing more, deletes what is still waiting on this thread
+    // too, and gives the outcome once all is done.
     FileDeletes finish();
 
 private:
@@ -82,12 +84,13 @@ private:
     };
 
     // Deletes batch after batch until no more come.
-    template <typename Deleter>
-    void deleteBatches(Deleter &deleter);
+    void deleteBatches(DeleteWorker &deleter);
+    void deleteBatch(DeleteWorker &deleter, Batch batch);
     void close(bool dropWaiting);
 
-    OsServices &os_;
     const ChangeOptions options_;
+    // The one the calling thread deletes through, and one for each thread.
+    std::unique_ptr<DeleteWorker> callersWorker_;
     std::vector<std::unique_ptr<DeleteWorker>> workers_;
     std::mutex lock_;
     std::condition_variable handedOver_;
