@@ -13,6 +13,24 @@ namespace {
 // Enough files for a worker to get on with, few enough for it to start soon.
 constexpr std::size_t kFilesHandedOverAtOnce = 256;
 
+// The folders below the top of `walked`, in the order found, as a list of
+// entries: breadth-first, as a listing of the tree gives them.
+TStringList foldersBelowTop(const FolderTable &walked)
+{
+    TStringList folders;
+    if (walked.size() == 0)
+        return folders;
+    std::vector<FolderId> asListed(walked.size());
+    asListed[0] = folders.AddFolder(walked.pathOf(0));
+    // A folder is numbered after the one that holds it.
+    for (FolderId folder = 1; folder < walked.size(); ++folder) {
+        const FolderId parent = asListed[walked.parentOf(folder)];
+        folders.AddIn(parent, walked.nameOf(folder));
+        asListed[folder] = folders.AddSubfolder(parent, walked.nameOf(folder));
+    }
+    return folders;
+}
+
 }  // namespace
 
 TempCleaner::TempCleaner(OsServices &os) : FindFile1(os), os_(os) {}
@@ -179,9 +197,10 @@ CleanReport TempCleaner::scanAndClean()
     // A handler of the finder's own would lose its event.
     if (!FindFile1.OnNewPath)
         deletes.emplace(os_, changeOptions());
+    // The walk finds every folder: none is listed again.
     if (!deletes || !deletes->started()) {
         scanInOnePass();
-        return cleanAfterDeletes(deleteFiles(FindFile1.Files(), os_, changeOptions()));
+        return cleanAfterDeletes(deleteFiles(FindFile1.Files(), os_, changeOptions()), FolderList::fromWalk);
     }
     // Before it lists a folder, the finder has listed every file of the
     // folders before it. The list itself is the finder's alone: the files
@@ -210,10 +229,10 @@ CleanReport TempCleaner::scanAndClean()
     handOver(1);
     FileDeletes files = deletes->finish();
     files.stopped = files.stopped || FindFile1.Stopped();
-    return cleanAfterDeletes(std::move(files));
+    return cleanAfterDeletes(std::move(files), FolderList::fromWalk);
 }
 
-CleanReport TempCleaner::cleanAfterDeletes(FileDeletes files)
+CleanReport TempCleaner::cleanAfterDeletes(FileDeletes files, FolderList folderList)
 {
     CleanReport report;
     const auto scanned = static_cast<std::int64_t>(FindFile1.Files().Count());
@@ -235,11 +254,16 @@ CleanReport TempCleaner::cleanAfterDeletes(FileDeletes files)
     // walking the list backwards removes the deepest folders first and nested
     // empty folders all go in this one pass. Files in the list are left alone.
     if (!report.stopped) {
-        // The deletes above were counted; listing again counts nothing.
-        FindFile1.SetCountsEntries(false);
-        listEverything();
-        FindFile1.SetCountsEntries(true);
-        FolderRemovals folders = removeEmptyFolders(FindFile1.Files(), os_, changeOptions());
+        FolderRemovals folders;
+        if (folderList == FolderList::fromWalk) {
+            folders = removeEmptyFolders(foldersBelowTop(FindFile1.Files().Folders()), os_, changeOptions());
+        } else {
+            // The deletes above were counted; listing again counts nothing.
+            FindFile1.SetCountsEntries(false);
+            listEverything();
+            FindFile1.SetCountsEntries(true);
+            folders = removeEmptyFolders(FindFile1.Files(), os_, changeOptions());
+        }
         report.dirsRemoved = folders.removed;
         reportKept(folders.kept);
         report.stopped = folders.stopped;

@@ -137,8 +137,11 @@ private:
     ChangeOptions changeOptions() const;
     // The report of a clean that could not judge, and so deleted nothing.
     CleanReport cleanUnjudged();
+    // Where the folders to remove come from: a listing of the tree made
+    // afresh, or the folders the walk of the files found.
+    enum class FolderList { listedAgain, fromWalk };
     // The rest of a clean once `files` were deleted: the folders, and the count.
-    CleanReport cleanAfterDeletes(FileDeletes files);
+    CleanReport cleanAfterDeletes(FileDeletes files, FolderList folderList = FolderList::listedAgain);
     // The counts of the pass that listed FindFile1's files, with the folders
     // walked by the pass that listed them all.
     void countScanned(std::int64_t foldersWalked);
