@@ -181,9 +181,9 @@ FileDeletes deleteFiles(const TStringList &files, OsServices &os, const ChangeOp
 
 DeletesAsFound::DeletesAsFound(OsServices &os, ChangeOptions options) : options_(std::move(options))
 {
-    // The finder's thread walks meanwhile, and deletes too when the workers
-    // fall behind and once it is done.
-    // One worker a core, the caller's among them, and at least one thread.
+    // One worker a core, and at least two: one on a thread of its own, and
+    // the caller's, who walks meanwhile and deletes when the workers fall
+    // behind and once the walk is done.
     const std::size_t threads = std::max<std::size_t>(2, partsFor(SIZE_MAX));
     std::vector<std::unique_ptr<DeleteWorker>> given = workersFor(os, threads + 1);
     if (given.size() < 2)

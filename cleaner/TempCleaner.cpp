@@ -87,7 +87,7 @@ void TempCleaner::listFilesOnly(bool counted)
 std::unique_ptr<OsServices> TempCleaner::servicesForFirstPass()
 {
     if (!servicesFactory_ || FindFile1.Aborted() || FindFile1.BeforeExecute || FindFile1.AfterExecute ||
-        FindFile1.OnNewPath)
+        FindFile1.OnNewPath || FindFile1.BeforeEachFolder)
         return nullptr;
     std::unique_ptr<OsServices> services = servicesFactory_();
     if (!services || services->tempPath() != os_.tempPath())
@@ -194,8 +194,8 @@ CleanReport TempCleaner::scanAndClean()
         return cleanUnjudged();
     }
     std::optional<DeletesAsFound> deletes;
-    // A handler of the finder's own would lose its event.
-    if (!FindFile1.OnNewPath)
+    // A handler set before would lose its event.
+    if (!FindFile1.BeforeEachFolder)
         deletes.emplace(os_, changeOptions());
     // The walk finds every folder: none is listed again.
     if (!deletes || !deletes->started()) {
@@ -217,11 +217,11 @@ CleanReport TempCleaner::scanAndClean()
         deletes->hand(std::move(files));
     };
     {
-        FindFile1.OnNewPath = [&](TFindFile &, const std::string &, bool &) { handOver(kFilesHandedOverAtOnce); };
+        FindFile1.BeforeEachFolder = [&](TFindFile &) { handOver(kFilesHandedOverAtOnce); };
         // The handler lives no longer than what it refers to.
         const struct Unhook {
             TFindFile &finder;
-            ~Unhook() { finder.OnNewPath = nullptr; }
+            ~Unhook() { finder.BeforeEachFolder = nullptr; }
         } unhook{FindFile1};
         // Each file is counted once, when it is judged.
         scanInOnePass(false);

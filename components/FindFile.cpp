@@ -47,6 +47,8 @@ void TFindFile::flushCount()
 void TFindFile::SearchDir(FolderId folder)
 {
     ++foldersWalked_;
+    if (BeforeEachFolder)
+        BeforeEachFolder(*this);
     // Only a handler needs the full path: a deep tree costs nothing for it.
     if (OnNewPath)
         OnNewPath(*this, files_.Folders().pathOf(folder), abort_);

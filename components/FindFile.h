@@ -119,6 +119,10 @@ public:
     TNotifyEvent BeforeExecute;
     TNotifyEvent AfterExecute;
     TNewPathEvent OnNewPath;
+    // Called before each folder is listed, when Files holds every entry of
+    // the folders before it. Unlike OnNewPath it is not given the folder's
+    // path, which would cost a deep tree the square of its depth.
+    TNotifyEvent BeforeEachFolder;
 
 protected:
     // Folders are those of Files().Folders().

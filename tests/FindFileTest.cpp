@@ -55,7 +55,7 @@ TEST(FindFile, DefaultsAfterConstruction)
     EXPECT_EQ(finder.Filter(), "*.*");
     EXPECT_EQ(finder.Attributes().mask(), 39U);
     EXPECT_EQ(finder.Files().Count(), 0U);
-    EXPECT_FALSE(finder.BeforeExecute || finder.AfterExecute || finder.OnNewPath);
+    EXPECT_FALSE(finder.BeforeExecute || finder.AfterExecute || finder.OnNewPath || finder.BeforeEachFolder);
 }
 
 TEST(FindFile, TreeWalkIsBreadthFirstInFileSystemOrder)
@@ -161,10 +161,15 @@ TEST(FindFile, EventsComeInOrderWithNormalisedFolderPaths)
     finder.BeforeExecute = [&](TFindFile &) { calls.emplace_back("before"); };
     finder.AfterExecute = [&](TFindFile &) { calls.emplace_back("after"); };
     finder.OnNewPath = [&](TFindFile &, const std::string &path, bool &) { calls.push_back(path); };
+    // Every file of the folders before is listed by then.
+    finder.BeforeEachFolder = [&](TFindFile &sender) {
+        calls.push_back(std::to_string(sender.Files().Count()) + " listed");
+    };
     finder.SetDirectory("/r");
     finder.SetRecurse(true);
     finder.Execute();
-    EXPECT_EQ(calls, (Paths{"before", "/r/", "/r/sub1/", "/r/sub2/", "/r/sub1/deep/", "after"}));
+    EXPECT_EQ(calls, (Paths{"before", "0 listed", "/r/", "2 listed", "/r/sub1/", "3 listed", "/r/sub2/", "4 listed",
+                            "/r/sub1/deep/", "after"}));
 }
 
 TEST(FindFile, AbortOnTheRootListsNothingAndStaysSet)
