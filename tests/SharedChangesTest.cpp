@@ -1,6 +1,7 @@
 // Files deleted while the rest are still being found, on workers that lag.
 #include "cleaner/SharedChanges.h"
 #include "tests/support/FakeOsServices.h"
+#include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,9 @@ private:
 // them over deletes the oldest itself. The outcome keeps the order handed over.
 TEST(DeletesAsFoundTest, WhenTheWorkersLagTheCallerDeletesAndTheOrderHolds)
 {
+    // The services touch nothing; the paths only look like those of a clean.
+    const test::ScratchDir scratch;
+    const test::ScopedTmpdir tmpdir{scratch.path()};
     LaggingWorkers os;
     ChangeOptions options;
     options.listDeleted = true;
@@ -76,7 +80,7 @@ TEST(DeletesAsFoundTest, WhenTheWorkersLagTheCallerDeletesAndTheOrderHolds)
     for (int batch = 0; batch < kBatches; ++batch) {
         std::vector<std::string> files;
         for (const char *name : {"/a", "/bb"})
-            files.push_back("/tmp/folder" + std::to_string(batch) + name);
+            files.push_back(scratch / ("folder" + std::to_string(batch) + name));
         handed.insert(handed.end(), files.begin(), files.end());
         deletes.hand(std::move(files));
     }
