@@ -85,18 +85,23 @@ void append(FileDeletes &to, FileDeletes &&part)
     to.stopped = to.stopped || part.stopped;
 }
 
+// The threads a clean's changes may keep busy: one a core, up to a few.
+std::size_t coresToUse()
+{
+    return std::min(static_cast<std::size_t>(std::max(1U, std::thread::hardware_concurrency())), kMostWorkers);
+}
+
 // As many workers, this thread's part included, as `entries` entries are worth.
 std::size_t partsFor(std::size_t entries)
 {
-    return std::min({static_cast<std::size_t>(std::max(1U, std::thread::hardware_concurrency())), kMostWorkers,
-                     std::max<std::size_t>(1, entries / kFilesPerWorker)});
+    return std::min(coresToUse(), std::max<std::size_t>(1, entries / kFilesPerWorker));
 }
 
-// The workers for all parts but this thread's, as many as the services give.
-std::vector<std::unique_ptr<DeleteWorker>> workersFor(OsServices &os, std::size_t parts)
+// Up to `count` workers, as many as the services give.
+std::vector<std::unique_ptr<DeleteWorker>> takeWorkers(OsServices &os, std::size_t count)
 {
     std::vector<std::unique_ptr<DeleteWorker>> workers;
-    while (workers.size() + 1 < parts) {
+    while (workers.size() < count) {
         std::unique_ptr<DeleteWorker> worker = os.deleteWorker();
         if (!worker)
             break;
@@ -167,7 +172,7 @@ struct PartRemovals {
 
 FileDeletes deleteFiles(const TStringList &files, OsServices &os, const ChangeOptions &options)
 {
-    std::vector<std::unique_ptr<DeleteWorker>> workers = workersFor(os, partsFor(files.Count()));
+    std::vector<std::unique_ptr<DeleteWorker>> workers = takeWorkers(os, partsFor(files.Count()) - 1);
     const std::vector<std::size_t> starts = partStarts(files, workers.size() + 1);
     std::vector<FileDeletes> parts = runParts<FileDeletes>(os, workers, [&](std::size_t part, auto &deleter) {
         return deleteEach(TStringList::const_iterator(&files, starts[part]),
@@ -184,8 +189,8 @@ DeletesAsFound::DeletesAsFound(OsServices &os, ChangeOptions options) : options_
     // One worker a core, and at least two: one on a thread of its own, and
     // the caller's, who walks meanwhile and deletes when the workers fall
     // behind and once the walk is done.
-    const std::size_t threads = std::max<std::size_t>(2, partsFor(SIZE_MAX));
-    std::vector<std::unique_ptr<DeleteWorker>> given = workersFor(os, threads + 1);
+    const std::size_t threads = std::max<std::size_t>(2, coresToUse());
+    std::vector<std::unique_ptr<DeleteWorker>> given = takeWorkers(os, threads);
     if (given.size() < 2)
         return;
     callersWorker_ = std::move(given.back());
@@ -273,7 +278,7 @@ FileDeletes DeletesAsFound::finish()
 
 FolderRemovals removeEmptyFolders(const TStringList &entries, OsServices &os, const ChangeOptions &options)
 {
-    std::vector<std::unique_ptr<DeleteWorker>> workers = workersFor(os, partsFor(entries.Count()));
+    std::vector<std::unique_ptr<DeleteWorker>> workers = takeWorkers(os, partsFor(entries.Count()) - 1);
     const std::vector<std::uint8_t> partOf = subtreeParts(entries, workers.size() + 1);
     const auto stopRequested = [&options] { return options.monitor && options.monitor->stopRequested(); };
     std::vector<PartRemovals> parts = runParts<PartRemovals>(os, workers, [&](std::size_t part, auto &remover) {
