@@ -117,12 +117,12 @@ ScanReport TempCleaner::scan()
         firstPass.get();
         EntryCount = static_cast<std::int64_t>(everything.Files().Count());
         foldersWalked = everything.FoldersWalked();
-        scan_.unreadable = everything.UnreadableFolders();
+        noteUnreadable(everything);
     } else {
         listEverything();
         EntryCount = static_cast<std::int64_t>(FindFile1.Files().Count());
         foldersWalked = FindFile1.FoldersWalked();
-        scan_.unreadable = FindFile1.UnreadableFolders();
+        noteUnreadable(FindFile1);
         listFilesOnly();
     }
     countScanned(foldersWalked);
@@ -131,13 +131,19 @@ ScanReport TempCleaner::scan()
 
 ScanReport TempCleaner::scanInOnePass() { return scanInOnePass(true); }
 
+void TempCleaner::noteUnreadable(const TFindFile &finder)
+{
+    scan_.unreadable = finder.UnreadableFolders();
+    scan_.othersUnreadable = finder.OthersUnreadableFolders();
+}
+
 ScanReport TempCleaner::scanInOnePass(bool countsEntries)
 {
     scan_ = {};
     DirLeft = 0;
     prepareListEverything(FindFile1);
     listFilesOnly(countsEntries);
-    scan_.unreadable = FindFile1.UnreadableFolders();
+    noteUnreadable(FindFile1);
     countScanned(FindFile1.FoldersWalked());
     EntryCount = FileEntryCount + scan_.TotalDir;
     return scan_;

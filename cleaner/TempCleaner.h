@@ -24,6 +24,9 @@ struct ScanReport {
     // Folders found but not readable, so neither counted nor cleaned; each
     // ends with the separator.
     std::vector<std::string> unreadable;
+    // As `unreadable`, the folders of other users, which the running user was
+    // never meant to read: not worth a warning on every run.
+    std::vector<std::string> othersUnreadable;
 };
 
 struct CleanReport {
@@ -145,6 +148,8 @@ private:
     // The counts of the pass that listed FindFile1's files, with the folders
     // walked by the pass that listed them all.
     void countScanned(std::int64_t foldersWalked);
+    // The folders `finder` could not read, into the scan's report.
+    void noteUnreadable(const TFindFile &finder);
     // The part of `path` below the temporary folder; empty outside it.
     std::string_view pathBelowTempDir(std::string_view path) const;
     // Services for a first pass running beside the second, or null.

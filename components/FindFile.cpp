@@ -23,6 +23,7 @@ void TFindFile::Execute()
     foldersWalked_ = 0;
     stopped_ = false;
     unreadable_.clear();
+    othersUnreadable_.clear();
     if (BeforeExecute)
         BeforeExecute(*this);
     if (!directory_.empty()) {
@@ -78,7 +79,7 @@ void TFindFile::SearchDir(FolderId folder)
             totalSize_ = INT64_MAX;
     });
     if (os_.lastFolderUnreadable())
-        unreadable_.push_back(files_.Folders().pathOf(folder));
+        (os_.lastUnreadableIsOthers() ? othersUnreadable_ : unreadable_).push_back(files_.Folders().pathOf(folder));
 }
 
 void TFindFile::SearchTree(FolderId root)

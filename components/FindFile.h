@@ -115,6 +115,9 @@ public:
     // Folders the latest Execute found but could not read, each ending with
     // the separator: what they hold was neither listed nor counted.
     const std::vector<std::string> &UnreadableFolders() const { return unreadable_; }
+    // Those of them that belong to other users, kept apart: the running user
+    // was never meant to read them.
+    const std::vector<std::string> &OthersUnreadableFolders() const { return othersUnreadable_; }
 
     TNotifyEvent BeforeExecute;
     TNotifyEvent AfterExecute;
@@ -154,6 +157,7 @@ private:
     std::int64_t foldersWalked_ = 0;
     bool countsEntries_ = true;
     std::vector<std::string> unreadable_;
+    std::vector<std::string> othersUnreadable_;
 };
 
 }  // namespace belmarin

@@ -41,6 +41,12 @@ std::string_view keepReasonText(KeepReason reason)
     return "kept";
 }
 
+bool concernsUser(KeepReason reason)
+{
+    return reason != KeepReason::notOwned && reason != KeepReason::mountPoint &&
+           reason != KeepReason::systemExcluded;
+}
+
 std::ostream &operator<<(std::ostream &out, const Removal &removal)
 {
     if (removal.freed)

@@ -72,6 +72,12 @@ enum class KeepReason : std::uint8_t {
 // A short English phrase for the reason, for messages and machine output.
 std::string_view keepReasonText(KeepReason reason);
 
+// True when the entry was one the running user could have had deleted and
+// something kept it: its use, its age, the user's own rules. False for
+// another user's entries, another file system's mount point and what the
+// system's own rules keep, which no clean of this user's ever removes.
+bool concernsUser(KeepReason reason);
+
 // What deleteFile() or removeFolder() did with one entry: the bytes it
 // freed, or why the entry stays.
 struct Removal {
@@ -145,6 +151,9 @@ public:
     // True when the latest enumerate call met a folder that is there but may
     // not be read (no permission): its entries are unknown, not absent.
     virtual bool lastFolderUnreadable() const { return false; }
+    // True when that folder belongs to another user, who never meant the
+    // running user to read it.
+    virtual bool lastUnreadableIsOthers() const { return false; }
 
     // Takes a fresh picture of which files are in use (held open, mapped,
     // locked, or a socket with a server behind it) and sets the rules for the

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <utility>
@@ -139,6 +140,17 @@ UniqueFd FolderListings::open(const FolderTable &folders, FolderId folder, bool 
     return root_.openForReading(path);
 }
 
+bool FolderListings::ownedByOther(const FolderTable &folders, FolderId folder)
+{
+    struct stat status {};
+    const FolderId parent = folders.parentOf(folder);
+    const OpenFolders::Held *holder = parent != kNoFolder ? held_.find(folders.identity(), parent) : nullptr;
+    const int found = holder ? ::fstatat(holder->fd.get(), std::string(folders.nameOf(folder)).c_str(), &status,
+                                         AT_SYMLINK_NOFOLLOW)
+                             : ::lstat(folders.pathOf(folder).c_str(), &status);
+    return found == 0 && status.st_uid != ::geteuid();
+}
+
 std::optional<FolderListings::Listing> FolderListings::read(const FolderTable &folders, FolderId folder, bool walk)
 {
     Listing listing;
@@ -147,6 +159,7 @@ std::optional<FolderListings::Listing> FolderListings::read(const FolderTable &f
     listing.walk = walk;
     listing.fd = open(folders, folder, listing.belowTemp);
     lastUnreadable_ = !listing.fd && (errno == EACCES || errno == EPERM);
+    lastUnreadableIsOthers_ = lastUnreadable_ && ownedByOther(folders, folder);
     if (!listing.fd)
         return std::nullopt;
     reader_.forEach(listing.fd, [&](std::string_view name, unsigned char type) {

@@ -41,6 +41,8 @@ public:
 
     // The latest read found its folder but was refused it.
     bool lastUnreadable() const { return lastUnreadable_; }
+    // That refused folder belongs to another user.
+    bool lastUnreadableIsOthers() const { return lastUnreadableIsOthers_; }
 
     // Drops the names kept for the next call: the tree is about to change.
     void forget() { lastListing_.reset(); }
@@ -68,6 +70,8 @@ private:
     // Opens a folder of a walk for reading, from the folder that holds it
     // when that one is held open, else by its full path.
     UniqueFd open(const FolderTable &folders, FolderId folder, bool &belowTemp);
+    // Whether a folder of a walk belongs to a user other than the running one.
+    bool ownedByOther(const FolderTable &folders, FolderId folder);
     std::optional<Listing> read(const FolderTable &folders, FolderId folder, bool walk);
     // Done with a listing: its folder stays open when its subfolders come next.
     void finish(std::optional<Listing> listing);
@@ -86,6 +90,7 @@ private:
     // The names read by the latest call, for the one that may follow.
     std::optional<Listing> lastListing_;
     bool lastUnreadable_ = false;
+    bool lastUnreadableIsOthers_ = false;
 };
 
 }  // namespace belmarin

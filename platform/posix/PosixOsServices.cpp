@@ -50,6 +50,8 @@ void PosixOsServices::enumerateFolderSubfolders(const FolderTable &folders, Fold
 
 bool PosixOsServices::lastFolderUnreadable() const { return d->listings.lastUnreadable(); }
 
+bool PosixOsServices::lastUnreadableIsOthers() const { return d->listings.lastUnreadableIsOthers(); }
+
 bool PosixOsServices::prepareDeletes(const DeleteRules &rules)
 {
     d->listings.forget();

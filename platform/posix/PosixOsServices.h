@@ -33,6 +33,7 @@ public:
                          const EntrySink &sink) override;
     void enumerateFolderSubfolders(const FolderTable &folders, FolderId folder, const NameSink &sink) override;
     bool lastFolderUnreadable() const override;
+    bool lastUnreadableIsOthers() const override;
     bool prepareDeletes(const DeleteRules &rules = {}) override;
     Removal deleteFile(std::string_view path) override;
     std::unique_ptr<DeleteWorker> deleteWorker() override;
