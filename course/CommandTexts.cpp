@@ -5,8 +5,9 @@
 namespace belmarin::text {
 
 // The warning stands for every file left but those the user's own settings
-// kept, which get a sentence of their own. The panel has room for one line,
-// so the warning wins when both apply.
+// kept, and those no clean of the user's could remove (other users', the
+// system's), which get sentences of their own. The panel has room for one
+// line, so the warning wins over both, and the settings over the others'.
 std::string cleanComment(const CleanReport &report)
 {
     if (report.filesLeft == 0)
@@ -14,7 +15,13 @@ std::string cleanComment(const CleanReport &report)
     const auto bySettings = [](const KeptEntry &entry) {
         return entry.reason == KeepReason::rule || entry.reason == KeepReason::tooYoung;
     };
-    if (!report.kept.empty() && std::all_of(report.kept.begin(), report.kept.end(), bySettings))
+    const auto notTheUsers = [](const KeptEntry &entry) { return !concernsUser(entry.reason); };
+    const auto allAre = [&](const auto &kind) {
+        return !report.kept.empty() && std::all_of(report.kept.begin(), report.kept.end(), kind);
+    };
+    if (allAre(notTheUsers))
+        return "您的临时文件已被清除,其余属于其他用户或系统!";
+    if (allAre([&](const KeptEntry &entry) { return bySettings(entry) || notTheUsers(entry); }))
         return "一些文件按您的设置被保留!";
     return "警告,一些文件还在使用中,不能被删除!";
 }

@@ -45,10 +45,11 @@ std::uint64_t bytesFreed(const struct stat &status) { return status.st_nlink == 
 
 bool isDotOrDotDot(std::string_view name) { return name == "." || name == ".."; }
 
-// True when the folder `entry` names holds nothing but "." and "..". Asked
-// only of a folder about to be kept for its age, so it costs nothing else.
-template <typename Entry>
-bool isEmptyFolder(const Entry &entry)
+// True when every entry of the folder `entry` names, "." and ".." aside,
+// is one `gone` accepts (given the folder and the entry's name); false when
+// the folder cannot be read. Reads no further than the first entry that stays.
+template <typename Entry, typename Gone>
+bool holdsOnly(const Entry &entry, const Gone &gone)
 {
     const UniqueFd folder(openWithoutTouching(O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, [&](int flags) {
         return ::openat(entry.parent, entry.name.c_str(), flags);
@@ -56,16 +57,27 @@ bool isEmptyFolder(const Entry &entry)
     if (!folder)
         return false;
     alignas(dirent64) std::array<char, 4096> buffer{};
-    const ssize_t filled = ::getdents64(folder.get(), buffer.data(), buffer.size());
-    if (filled < 0)
-        return false;
-    for (std::size_t offset = 0; offset < static_cast<std::size_t>(filled);) {
-        const auto *found = reinterpret_cast<const dirent64 *>(buffer.data() + offset);
-        if (!isDotOrDotDot(found->d_name))
+    for (;;) {
+        const ssize_t filled = ::getdents64(folder.get(), buffer.data(), buffer.size());
+        if (filled < 0)
             return false;
-        offset += found->d_reclen;
+        if (filled == 0)
+            return true;
+        for (std::size_t offset = 0; offset < static_cast<std::size_t>(filled);) {
+            const auto *found = reinterpret_cast<const dirent64 *>(buffer.data() + offset);
+            if (!isDotOrDotDot(found->d_name) && !gone(folder.get(), found->d_name))
+                return false;
+            offset += found->d_reclen;
+        }
     }
-    return true;
+}
+
+// True when the folder `entry` names holds nothing but "." and "..". Asked
+// only of a folder about to be kept for its age, so it costs nothing else.
+template <typename Entry>
+bool isEmptyFolder(const Entry &entry)
+{
+    return holdsOnly(entry, [](int, const char *) { return false; });
 }
 
 }  // namespace
@@ -112,6 +124,48 @@ KeepReason DeleteJudge::unlessUnchanged(std::int64_t changed)
     if (rules_.minimumAge.count() > 0 && !youngerThan(changed, rules_.minimumAge, secondsNow()))
         return KeepReason::none;
     return KeepReason::hiddenUse;
+}
+
+KeepReason DeleteJudge::unlessChangedLately(std::int64_t changed)
+{
+    const auto picture = currentPicture();
+    if (picture && picture->seesEveryProcess())
+        return KeepReason::none;
+    return youngerThan(changed, kHiddenUseGrace, secondsNow()) ? KeepReason::hiddenUse : KeepReason::none;
+}
+
+void DeleteJudge::noteWouldGo(const struct stat &status, bool folder)
+{
+    const std::lock_guard guard(shared_->lock);
+    const FileId id{status.st_dev, status.st_ino};
+    if (folder) {
+        shared_->foldersWouldGo.push_back(id);
+        return;
+    }
+    shared_->filesWouldGo.push_back(id);
+    shared_->filesWouldGoSorted = false;
+}
+
+bool DeleteJudge::wouldBeEmpty(const TempRoot::Entry &entry)
+{
+    {
+        const std::lock_guard guard(shared_->lock);
+        if (!shared_->filesWouldGoSorted) {
+            std::sort(shared_->filesWouldGo.begin(), shared_->filesWouldGo.end());
+            shared_->filesWouldGoSorted = true;
+        }
+    }
+    return holdsOnly(entry, [this](int folder, const char *name) {
+        struct stat status {};
+        if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT;
+        const FileId id{status.st_dev, status.st_ino};
+        const std::lock_guard guard(shared_->lock);
+        const auto &folders = shared_->foldersWouldGo;
+        return S_ISDIR(status.st_mode)
+                   ? std::find(folders.begin(), folders.end(), id) != folders.end()
+                   : std::binary_search(shared_->filesWouldGo.begin(), shared_->filesWouldGo.end(), id);
+    });
 }
 
 std::int64_t DeleteJudge::secondsNow() const
@@ -206,8 +260,10 @@ Removal DeleteJudge::deleteFile(std::string_view path)
     std::optional<FileLease> lease;
     if (std::optional<Removal> withoutEvidence = findEvidence(*entry, status, lease))
         return *withoutEvidence;
-    if (rules_.dryRun)
+    if (rules_.dryRun) {
+        noteWouldGo(status, false);
         return Removal::went(bytesFreed(status));
+    }
     // The lease, if any, is held until after the unlink. Someone who may write
     // this folder could still put another entry under the name meanwhile; in
     // a sticky folder only under a name of their own, which is theirs to lose.
@@ -256,6 +312,10 @@ std::optional<Removal> DeleteJudge::findEvidence(const TempRoot::Entry &entry, c
         // A reader or writer blocked in open() holds no descriptor yet, and
         // opening the FIFO to find out would wake it.
         return Removal::keptFor(KeepReason::fifo);
+    case S_IFLNK:
+        // Nothing holds a link open: opening one opens what it names. The
+        // links programs use as locks were judged with the picture.
+        return std::nullopt;
     default:
         return unless(unlessUnchanged(lastChange(status)));
     }
@@ -277,15 +337,21 @@ Removal DeleteJudge::removeFolder(std::string_view path)
     // No lease can be had on a folder: one watched or used as a working
     // folder by a process out of sight is seen by nothing.
     if (kept == KeepReason::none)
-        kept = unlessUnchanged(changed);
+        kept = unlessChangedLately(changed);
     // A folder that still holds entries stays anyway: only the reasons
-    // that concern it alone are given.
-    if ((kept == KeepReason::tooYoung || kept == KeepReason::hiddenUse) && !isEmptyFolder(*entry))
+    // that concern it alone are given. A dry run asks of the folder as the
+    // clean would leave it.
+    const auto empty = [&] { return rules_.dryRun ? wouldBeEmpty(*entry) : isEmptyFolder(*entry); };
+    if ((kept == KeepReason::tooYoung || kept == KeepReason::hiddenUse) && !empty())
         kept = KeepReason::none;
     if (kept != KeepReason::none)
         return Removal::keptFor(kept);
-    if (rules_.dryRun)
-        return Removal::leftAlone();
+    if (rules_.dryRun) {
+        if (!empty())
+            return Removal::leftAlone();
+        noteWouldGo(found->status, true);
+        return Removal::went(0);
+    }
     noteParentBeforeChange(*entry);
     // Removes only an empty folder, and never through a link.
     if (::unlinkat(entry->parent, entry->name.c_str(), AT_REMOVEDIR) == 0) {

@@ -19,10 +19,17 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace belmarin {
 
 class FileLease;
+
+// While some processes cannot be looked at (another user's, as they always
+// are to an ordinary user), a folder that changed this recently stays: one
+// of them may be working in it. A folder out of sight longer than this goes;
+// a file needs a lease, which sees every holder.
+inline constexpr std::chrono::minutes kHiddenUseGrace{15};
 
 class DeleteJudge {
 public:
@@ -59,6 +66,11 @@ private:
         // When a picture was last taken again for an entry newer than it.
         std::optional<std::chrono::steady_clock::time_point> lastRetake;
         std::map<FileId, ChangedBefore> folderChangedBefore;
+        // In a dry run, the entries that would have gone: the files in the
+        // order judged, sorted once the folders' turn comes, and the folders.
+        std::vector<FileId> filesWouldGo;
+        bool filesWouldGoSorted = false;
+        std::vector<FileId> foldersWouldGo;
     };
 
     InUseFiles takePicture() const;
@@ -78,6 +90,14 @@ private:
     // Without a sight of every process, an entry nothing else vouches for
     // goes only when it has not changed for the minimum age.
     KeepReason unlessUnchanged(std::int64_t changed);
+    // Without a sight of every process, a folder that changed within the
+    // grace period may be the working folder of one out of sight.
+    KeepReason unlessChangedLately(std::int64_t changed);
+    // In a dry run: notes that the entry would have gone.
+    void noteWouldGo(const struct stat &status, bool folder);
+    // In a dry run: true when the folder `entry` names would be empty once
+    // the entries that would have gone were gone.
+    bool wouldBeEmpty(const TempRoot::Entry &entry);
     std::int64_t secondsNow() const;
     // Notes the last change of the folder holding `entry` before this clean
     // first changes it.

@@ -66,7 +66,7 @@ TEST_F(CourseTest, FilesTheSettingsKeepGetTheirOwnSentence)
     EXPECT_EQ(shown().LabelTotalFile, "0");
 }
 
-TEST(CleanComment, TheWarningStandsForEveryFileLeftButThoseTheSettingsKept)
+TEST(CleanComment, TheWarningStandsForEveryFileLeftButThoseTheSettingsOrOtherUsersKept)
 {
     const auto kept = [](std::vector<KeepReason> reasons, std::int64_t left) {
         CleanReport report;
@@ -78,7 +78,11 @@ TEST(CleanComment, TheWarningStandsForEveryFileLeftButThoseTheSettingsKept)
     const std::string allGone = "所有临时文件夹中的文件已被清除!";
     const std::string bySettings = "一些文件按您的设置被保留!";
     const std::string warning = "警告,一些文件还在使用中,不能被删除!";
+    const std::string othersLeft = "您的临时文件已被清除,其余属于其他用户或系统!";
     EXPECT_EQ(kept({}, 0), allGone);
+    EXPECT_EQ(kept({KeepReason::notOwned, KeepReason::mountPoint, KeepReason::systemExcluded}, 3), othersLeft);
+    EXPECT_EQ(kept({KeepReason::notOwned, KeepReason::rule}, 2), bySettings);
+    EXPECT_EQ(kept({KeepReason::notOwned, KeepReason::inUse}, 2), warning);
     EXPECT_EQ(kept({KeepReason::rule}, 1), bySettings);
     EXPECT_EQ(kept({KeepReason::tooYoung, KeepReason::rule}, 2), bySettings);
     EXPECT_EQ(kept({KeepReason::rule, KeepReason::inUse}, 2), warning) << "the warning wins";

@@ -47,6 +47,7 @@ public:
     HeldByChild &operator=(const HeldByChild &) = delete;
 
     bool ready() const { return ready_; }
+    pid_t pid() const { return pid_; }
 
     // Ends the child and waits for it.
     void release()

@@ -2,6 +2,7 @@
 // a refused connection for a socket, a lease for a file, and for anything
 // else a full sight of the processes or an age past the minimum. FIFOs, and
 // folders an inotify watch or an unseen process may use, stay.
+#include "platform/posix/DeleteJudge.h"
 #include "platform/posix/linux-use/FileLease.h"
 #include "tests/platform/ChildProcess.h"
 #include "tests/platform/OtherUser.h"
@@ -200,8 +201,8 @@ TEST_F(Evidence, TheMinimumAgeCountsEveryChange)
 
 // As an ordinary user, with root's processes out of sight: root works in the
 // user's folder, holds the user's FIFO and appends to the user's write-only
-// log. Only what a lease vouches for goes, and a folder unchanged for the
-// minimum age.
+// log. Only what a lease vouches for goes, a folder unchanged for the grace
+// period, and links, which nobody holds open, unless they are live locks.
 TEST_F(Evidence, OutOfSightProcessesKeepWhatNoLeaseVouchesFor)
 {
     if (!canSwitchUser())
@@ -215,13 +216,19 @@ TEST_F(Evidence, OutOfSightProcessesKeepWhatNoLeaseVouchesFor)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string &path : {log, freeLog})
         ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
-    for (const std::string &path : {root, work, idle, log, freeLog, fifo})
-        ASSERT_TRUE(giveTo(path, kUser)) << path;
     HeldByChild sudoMake([&] {
         return ::chdir(work.c_str()) == 0 && ::open(fifo.c_str(), O_RDWR) >= 0 &&
                ::open(log.c_str(), O_WRONLY | O_APPEND) >= 0;
     });
     ASSERT_TRUE(sudoMake.ready());
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    const std::string link = in("hostname"), lockLink = in(".#Makefile");
+    ASSERT_EQ(::symlink("/etc/hostname", link.c_str()), 0);
+    ASSERT_EQ(::symlink(("ann@" + std::string(host) + "." + std::to_string(sudoMake.pid())).c_str(), lockLink.c_str()),
+              0);
+    for (const std::string &path : {root, work, idle, log, freeLog, fifo, link, lockLink})
+        ASSERT_TRUE(giveTo(path, kUser)) << path;
 
     const int status = exitStatusAsUser(kUser, [&] {
         int wrong = 0;
@@ -233,17 +240,22 @@ TEST_F(Evidence, OutOfSightProcessesKeepWhatNoLeaseVouchesFor)
         wrong |= now.deleteFile(log) != Removal::keptFor(KeepReason::inUse) ? 8 : 0;
         // Leased through a write-only descriptor: the owner may not read it.
         wrong |= now.deleteFile(freeLog).freed != 7U ? 16 : 0;
-        ServicesAt later(24h * 8);
-        later.prepareDeletes({.minimumAge = std::chrono::hours(24 * 7)});
-        wrong |= later.removeFolder(idle) ? 0 : 32;
+        wrong |= now.deleteFile(link) ? 0 : 32;
+        wrong |= now.deleteFile(lockLink) != Removal::keptFor(KeepReason::liveLock) ? 64 : 0;
+        // Unchanged for longer than the grace period, with no minimum age.
+        ServicesAt later(kHiddenUseGrace + 1min);
+        later.prepareDeletes();
+        wrong |= later.removeFolder(idle) ? 0 : 128;
         return wrong;
     });
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(exists(work));
     EXPECT_TRUE(exists(fifo));
     EXPECT_TRUE(exists(log));
+    EXPECT_TRUE(exists(lockLink));
     EXPECT_FALSE(exists(freeLog));
     EXPECT_FALSE(exists(idle));
+    EXPECT_FALSE(exists(link));
 }
 
 // Neither Scan's listing nor a dry run may make an entry look recently used,
@@ -286,7 +298,10 @@ TEST_F(Evidence, ADryRunTouchesNoAccessTimeAndPromisesWhatTheCleanDoes)
     dry.prepareDeletes(dryRun);
     const std::vector<std::optional<std::uint64_t>> promised{dry.deleteFile(pidFile).freed,
                                                              dry.deleteFile(data).freed};
-    EXPECT_FALSE(dry.removeFolder(spool));
+    // Emptied of both, the folder would go too; nothing went.
+    EXPECT_EQ(dry.removeFolder(spool), Removal::went(0));
+    EXPECT_TRUE(exists(spool));
+    EXPECT_TRUE(exists(data));
     for (std::size_t i = 0; i < entries.size(); ++i)
         EXPECT_EQ(accessed(entries[i]), before[i]) << entries[i];
 
@@ -298,6 +313,31 @@ TEST_F(Evidence, ADryRunTouchesNoAccessTimeAndPromisesWhatTheCleanDoes)
     EXPECT_EQ(promised[1], 3U);
     EXPECT_TRUE(promised[0].has_value());
     EXPECT_NE(::stat(pidFile.c_str(), &pidStatus), 0);
+    EXPECT_EQ(real.removeFolder(spool), Removal::went(0));
+}
+
+// A dry run promises a folder only where every entry in it would go: one that
+// would keep a file, or holds an entry the clean never saw, stays.
+TEST_F(Evidence, ADryRunPromisesOnlyTheFoldersItWouldEmpty)
+{
+    const std::string emptied = scratch.makeDir("tmp/emptied");
+    const std::string nested = scratch.makeDir("tmp/emptied/nested");
+    const std::string old = scratch.makeFile("tmp/emptied/nested/old", 2);
+    const std::string keeping = scratch.makeDir("tmp/keeping");
+    const std::string kept = scratch.makeFile("tmp/keeping/kept.lock", 1);
+    const std::string unseen = scratch.makeDir("tmp/unseen");
+    scratch.makeFile("tmp/unseen/made-later", 1);
+    std::ofstream(kept) << ::getpid() << "\n";
+    ServicesAt dry(24h * 3);
+    dry.prepareDeletes({.minimumAge = std::chrono::hours(48), .dryRun = true});
+    EXPECT_TRUE(dry.deleteFile(old));
+    EXPECT_EQ(dry.deleteFile(kept), Removal::keptFor(KeepReason::liveLock));
+    EXPECT_EQ(dry.removeFolder(nested), Removal::went(0));
+    EXPECT_EQ(dry.removeFolder(emptied), Removal::went(0)) << "emptied of a folder that would go";
+    EXPECT_FALSE(dry.removeFolder(keeping));
+    EXPECT_FALSE(dry.removeFolder(unseen));
+    for (const std::string &path : {emptied, nested, old, keeping, kept, unseen})
+        EXPECT_TRUE(exists(path)) << path;
 }
 
 constexpr int kCannotMount = 77;
@@ -367,12 +407,27 @@ TEST(InodeUsedAgain, AFileMadeAfterThePictureIsNotTheFileItSaw)
         std::ofstream out(path);
         return static_cast<bool>(out << text << std::flush);
     };
+    // Births are stamped from the coarse clock, and one made in the tick a
+    // picture begins in may be newer than the picture: the clean takes its
+    // one new picture a second for it. The held file is made a tick before,
+    // so that this picture is left for the file made after.
+    const auto waitForTheTickAfterBirthOf = [](const std::string &path) {
+        struct statx status {};
+        if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &status) != 0 || !(status.stx_mask & STATX_BTIME))
+            return false;
+        for (timespec now{}; ::clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0; ::sched_yield()) {
+            if (BirthTime(now.tv_sec, static_cast<std::uint32_t>(now.tv_nsec)) >
+                BirthTime(status.stx_btime.tv_sec, status.stx_btime.tv_nsec))
+                return true;
+        }
+        return false;
+    };
     const std::string make = "truncate -s 32M '" + image + "' && mkfs.ext4 -q -I 256 '" + image +
                              "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + mountPoint + "'";
     const int status = inMountedImage(make, mountPoint, folder, [&] {
         const std::string held = folder + "/held.bin";
         const std::string made = folder + "/made-later.bin";
-        if (!writeFile(held, "old"))
+        if (!writeFile(held, "old") || !waitForTheTickAfterBirthOf(held))
             return 1;
         HeldByChild holder([&] { return ::open(held.c_str(), O_RDONLY | O_CLOEXEC) >= 0; });
         if (!holder.ready())

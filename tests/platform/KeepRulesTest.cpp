@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <fstream>
 #include <memory>
 
@@ -68,6 +69,59 @@ TEST_F(KeepRules, LockFileStaysWhileTheProcessItNamesRuns)
         EXPECT_EQ(deleteAndTellWhy(path), c.expected);
     }
     const std::string kept = in(".X99-lock");
+    server.stop();
+    EXPECT_EQ(deleteAndTellWhy(kept), KeepReason::none);
+}
+
+// Programs that lock in one atomic step write the holder into a symbolic
+// link: editors beside the file they edit, version control in its working
+// copy, browsers in their profile. Such a link stays while the process it
+// names runs on this machine since its last boot; any other link goes.
+TEST_F(KeepRules, LockLinkStaysWhileTheProcessItNamesRunsHere)
+{
+    RunningProgram server({});
+    ASSERT_TRUE(server.running());
+    const std::string live = std::to_string(server.pid());
+    const std::string ended = std::to_string(endedProcessId());
+    std::array<char, 256> hostName{};
+    ASSERT_EQ(::gethostname(hostName.data(), hostName.size() - 1), 0);
+    const std::string host = hostName.data();
+    std::ifstream stat("/proc/stat");
+    std::string word;
+    long long booted = -1;
+    while (stat >> word)
+        if (word == "btime" && stat >> booted)
+            break;
+    ASSERT_GT(booted, 0);
+    const std::string boot = std::to_string(booted);
+    const std::string lastYear = std::to_string(booted - 365 * 24 * 3600);
+    const struct {
+        const char *name;
+        std::string target;
+        KeepReason expected;
+    } cases[] = {
+        {".#notes.txt", "ann@" + host + "." + live + ":" + boot, KeepReason::liveLock},
+        {".#draft.txt", "ann@" + host + "." + live, KeepReason::liveLock},
+        {".#old.txt", "ann@" + host + "." + live + ":" + lastYear, KeepReason::none},
+        {".#gone.txt", "ann@" + host + "." + ended + ":" + boot, KeepReason::none},
+        {".#far.txt", "ann@elsewhere.example." + live + ":" + boot, KeepReason::none},
+        {"wlock", host + ":" + live, KeepReason::liveLock},
+        {"store-lock", host + "/4026531836:" + live, KeepReason::liveLock},
+        {"stale-wlock", host + ":" + ended, KeepReason::none},
+        {"lock", "127.0.1.1:+" + live, KeepReason::liveLock},
+        {"stale-lock", "127.0.1.1:+" + ended, KeepReason::none},
+        {"hostname-link", "/etc/hostname", KeepReason::none},
+        {"zero-lock", host + ":0", KeepReason::none},
+        {"minus-lock", host + ":-1", KeepReason::none},
+        {"huge-lock", host + ":99999999999999999999", KeepReason::none},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = in(c.name);
+        ASSERT_EQ(::symlink(c.target.c_str(), path.c_str()), 0);
+        EXPECT_EQ(deleteAndTellWhy(path), c.expected);
+    }
+    const std::string kept = in("wlock");
     server.stop();
     EXPECT_EQ(deleteAndTellWhy(kept), KeepReason::none);
 }

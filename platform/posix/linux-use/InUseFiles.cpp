@@ -197,7 +197,7 @@ KeepReason InUseFiles::judgeFile(const EntryFacts &entry) const
         return KeepReason::systemExcluded;
     if (contains(entry.status) || isNamed(entry.relative))
         return KeepReason::inUse;
-    if (isLiveLockFile(entry.parent, entry.name, entry.status))
+    if (isLiveLockFile(entry.parent, entry.name, entry.status) || isLiveLockLink(entry.parent, entry.name, entry.status))
         return KeepReason::liveLock;
     return KeepReason::none;
 }

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -37,6 +38,43 @@ bool isRunning(pid_t pid)
     return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
+// A whole number of decimal digits and nothing else.
+template <typename Number>
+std::optional<Number> numberOf(std::string_view text)
+{
+    Number value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || text.front() == '-' || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// The machine's name up to its first dot: a lock may carry either form.
+std::string_view shortHostName(std::string_view host) { return host.substr(0, host.find('.')); }
+
+// When this machine last booted, in seconds since the epoch.
+std::optional<std::int64_t> bootTime()
+{
+    const UniqueFd stat(::open("/proc/stat", O_RDONLY | O_CLOEXEC));
+    if (!stat)
+        return std::nullopt;
+    std::string text(16384, '\0');
+    const ssize_t n = ::read(stat.get(), text.data(), text.size());
+    if (n <= 0)
+        return std::nullopt;
+    text.resize(static_cast<std::size_t>(n));
+    const std::size_t line = text.find("\nbtime ");
+    if (line == std::string::npos)
+        return std::nullopt;
+    const std::size_t start = line + 7;
+    return numberOf<std::int64_t>(std::string_view(text).substr(start, text.find('\n', start) - start));
+}
+
+// A boot time that differs from the machine's by more than the slack was
+// written before the last boot. Programs read the boot time in different
+// ways, which may differ by a few seconds.
+constexpr std::int64_t kBootTimeSlack = 120;
+
 }  // namespace
 
 bool hasLockFileName(std::string_view name)
@@ -57,6 +95,73 @@ std::optional<pid_t> processIdOf(std::string_view firstBytes)
     if (error != std::errc() || end != line.data() + line.size() || pid <= 0)
         return std::nullopt;
     return pid;
+}
+
+std::optional<LockLinkHolder> lockLinkHolderOf(std::string_view target)
+{
+    LockLinkHolder holder;
+    const std::size_t colon = target.rfind(':');
+    // "address:+pid"
+    if (colon != std::string_view::npos && target.substr(colon + 1).starts_with('+')) {
+        const auto pid = numberOf<pid_t>(target.substr(colon + 2));
+        if (!pid || *pid <= 0 || colon == 0)
+            return std::nullopt;
+        holder.pid = *pid;
+        return holder;
+    }
+    // "user@host.pid" or "user@host.pid:boot"
+    if (const std::size_t at = target.find('@'); at != std::string_view::npos && at > 0) {
+        std::string_view rest = target.substr(at + 1);
+        if (const std::size_t boot = rest.find(':'); boot != std::string_view::npos) {
+            holder.bootTime = numberOf<std::int64_t>(rest.substr(boot + 1));
+            if (!holder.bootTime)
+                return std::nullopt;
+            rest = rest.substr(0, boot);
+        }
+        const std::size_t dot = rest.rfind('.');
+        const auto pid = dot == std::string_view::npos ? std::nullopt : numberOf<pid_t>(rest.substr(dot + 1));
+        if (!pid || *pid <= 0 || dot == 0)
+            return std::nullopt;
+        holder.host = rest.substr(0, dot);
+        holder.pid = *pid;
+        return holder;
+    }
+    // "host:pid" or "host/namespace:pid"
+    if (colon == std::string_view::npos || colon == 0)
+        return std::nullopt;
+    const auto pid = numberOf<pid_t>(target.substr(colon + 1));
+    const std::string_view host = target.substr(0, std::min(colon, target.find('/')));
+    if (!pid || *pid <= 0 || host.empty())
+        return std::nullopt;
+    holder.host = host;
+    holder.pid = *pid;
+    return holder;
+}
+
+bool isLiveLockLink(int parent, std::string_view name, const struct stat &status)
+{
+    if (!S_ISLNK(status.st_mode))
+        return false;
+    // A target longer than a host, a user and two numbers is no lock.
+    std::array<char, 512> target{};
+    const ssize_t n = ::readlinkat(parent, std::string(name).c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) == target.size())
+        return false;
+    const auto holder = lockLinkHolderOf(std::string_view(target.data(), static_cast<std::size_t>(n)));
+    if (!holder || !isRunning(holder->pid))
+        return false;
+    if (!holder->host.empty()) {
+        std::array<char, 256> host{};
+        if (::gethostname(host.data(), host.size() - 1) != 0 ||
+            shortHostName(holder->host) != shortHostName(host.data()))
+            return false;
+    }
+    if (holder->bootTime) {
+        const auto booted = bootTime();
+        if (booted && (*holder->bootTime > *booted + kBootTimeSlack || *holder->bootTime < *booted - kBootTimeSlack))
+            return false;
+    }
+    return true;
 }
 
 bool isLiveLockFile(int parent, std::string_view name, const struct stat &status)
