@@ -21,6 +21,10 @@ QString whatIsWrong(const SettingsProblem &problem)
         return QStringLiteral("不是可用的保留模式（须是临时文件夹下的相对路径）");
     case SettingsProblemKind::unknownKey:
         return QStringLiteral("未知的设置（可用的设置：MinimumAge、Keep）");
+    case SettingsProblemKind::unmatchedQuote:
+        return QStringLiteral("引号不成对（须用一对相同的引号括起整个值，或不用引号）");
+    case SettingsProblemKind::danglingLink:
+        return QStringLiteral("路径上的符号链接所指向的目标不存在");
     }
     return {};
 }

@@ -125,33 +125,73 @@ SpanResult spanMicroseconds(std::string_view text, std::int64_t &total)
     return SpanResult::ok;
 }
 
-// A comment may follow an age after white space: no age holds '#' or ';'.
-std::string_view withoutTrailingComment(std::string_view value)
+bool isQuote(char c) { return c == '"' || c == '\''; }
+
+// Where the comment in `text` starts: the first '#' or ';' after white
+// space. Others belong to the value, as in "build#1/**".
+std::size_t commentStart(std::string_view text)
 {
-    for (std::size_t i = 1; i < value.size(); ++i)
-        if ((value[i] == '#' || value[i] == ';') && isSpace(value[i - 1]))
-            return trimmed(value.substr(0, i));
-    return value;
+    for (std::size_t i = 1; i < text.size(); ++i)
+        if ((text[i] == '#' || text[i] == ';') && isSpace(text[i - 1]))
+            return i;
+    return std::string_view::npos;
 }
 
-// What is wrong with `key`=`value`, or nothing; applies it when it is right.
+// A value as the user meant it: what follows '=' without its comment, and
+// without one pair of quotes around all of it.
+struct ValueRead {
+    std::string_view value;         // when there is no quote problem
+    std::string_view quoteProblem;  // why a quote at an end has no partner; empty when none
+};
+
+// The same for every key, so that no key takes a comment or quotes as its
+// own. `written` is all that follows '='.
+ValueRead readValue(std::string_view written)
+{
+    const std::string_view start = trimmed(written);
+    if (start.empty() || !isQuote(start.front())) {
+        const std::string_view value = trimmed(written.substr(0, commentStart(written)));
+        if (!value.empty() && isQuote(value.back()))
+            return {{}, "the quote that ends the value was never opened"};
+        return {value, {}};
+    }
+    const std::size_t closing = start.find(start.front(), 1);
+    if (closing == std::string_view::npos)
+        return {{}, "the quote that starts the value is never closed"};
+    const std::string_view after = start.substr(closing + 1);
+    if (!trimmed(after.substr(0, commentStart(after))).empty())
+        return {{}, "text follows the closing quote"};
+    return {start.substr(1, closing - 1), {}};
+}
+
+bool isKnownKey(std::string_view key) { return key == "MinimumAge" || key == "Keep"; }
+
+// What is wrong with `value` for `key`, one of the known keys, or nothing;
+// applies it when it is right.
 std::optional<SettingsProblem> apply(std::string_view key, std::string_view value, UserSettings &settings)
 {
     if (key == "MinimumAge") {
-        value = withoutTrailingComment(value);
         if (const auto age = parseAge(value)) {
             settings.minimumAge = *age;
             return std::nullopt;
         }
         return SettingsProblem{SettingsProblemKind::badAge, 0, {}, ageProblem(value), {}};
     }
-    if (key == "Keep") {
-        if (auto problem = keepPatternProblem(value))
-            return SettingsProblem{SettingsProblemKind::badPattern, 0, {}, *problem, {}};
-        settings.keep.emplace_back(value);
-        return std::nullopt;
-    }
-    return SettingsProblem{SettingsProblemKind::unknownKey, 0, {}, {}, {}};
+    if (auto problem = keepPatternProblem(value))
+        return SettingsProblem{SettingsProblemKind::badPattern, 0, {}, *problem, {}};
+    settings.keep.emplace_back(value);
+    return std::nullopt;
+}
+
+// What is wrong with the line `key`=`written`, or nothing; applies it when it is right.
+std::optional<SettingsProblem> applyLine(std::string_view key, std::string_view written, UserSettings &settings)
+{
+    if (!isKnownKey(key))
+        return SettingsProblem{SettingsProblemKind::unknownKey, 0, {}, {}, {}};
+    const ValueRead read = readValue(written);
+    if (!read.quoteProblem.empty())
+        return SettingsProblem{SettingsProblemKind::unmatchedQuote, 0, {}, std::string(read.quoteProblem), {}};
+    return apply(key, read.value, settings);
 }
 
 std::string describe(const SettingsProblem &problem)
@@ -167,18 +207,54 @@ std::string describe(const SettingsProblem &problem)
         return "not a usable pattern: " + problem.detail;
     case SettingsProblemKind::unknownKey:
         return "unknown setting (known: MinimumAge, Keep)";
+    case SettingsProblemKind::unmatchedQuote:
+        return "unmatched quote: " + problem.detail + " (quote the whole value, or none of it)";
+    case SettingsProblemKind::danglingLink:
+        return "its link target is missing (" + problem.detail + ")";
     }
     return {};
 }
 
-LoadedSettings unreadable(const std::string &path, std::string detail)
+LoadedSettings fileProblem(const std::string &path, SettingsProblemKind kind, std::string detail)
 {
     LoadedSettings loaded;
     loaded.path = path;
-    SettingsProblem problem{SettingsProblemKind::unreadable, 0, {}, std::move(detail), {}};
+    SettingsProblem problem{kind, 0, {}, std::move(detail), {}};
     problem.text = path + ": " + describe(problem);
     loaded.problems.push_back(std::move(problem));
     return loaded;
+}
+
+LoadedSettings unreadable(const std::string &path, std::string detail)
+{
+    return fileProblem(path, SettingsProblemKind::unreadable, std::move(detail));
+}
+
+std::string utf8Text(const std::filesystem::path &path)
+{
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
+// The symbolic link on the way to `path`, itself included, whose target is
+// missing: the target as written, after the link's own path when the link is
+// a folder above. Nothing when `path` is simply not there.
+std::optional<std::string> danglingLink(const std::filesystem::path &path)
+{
+    std::filesystem::path prefix;
+    for (const std::filesystem::path &part : path) {
+        prefix /= part;
+        std::error_code error;
+        const std::filesystem::file_type own = std::filesystem::symlink_status(prefix, error).type();
+        if (own == std::filesystem::file_type::not_found)
+            return std::nullopt;
+        if (own != std::filesystem::file_type::symlink ||
+            std::filesystem::status(prefix, error).type() != std::filesystem::file_type::not_found)
+            continue;
+        const std::string target = utf8Text(std::filesystem::read_symlink(prefix, error));
+        return prefix == path ? target : utf8Text(prefix) + " -> " + target;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -226,7 +302,7 @@ LoadedSettings parseSettings(std::string_view text, const std::string &origin)
         if (const std::size_t equals = line.find('='); equals == std::string_view::npos)
             problem = SettingsProblem{SettingsProblemKind::notKeyValue, 0, {}, {}, {}};
         else
-            problem = apply(trimmed(line.substr(0, equals)), trimmed(line.substr(equals + 1)), loaded.settings);
+            problem = applyLine(trimmed(line.substr(0, equals)), line.substr(equals + 1), loaded.settings);
         if (!problem)
             continue;
         problem->line = lineNumber;
@@ -242,8 +318,7 @@ std::string settingsFilePath()
     const std::string folder = userConfigFolder();
     if (folder.empty())
         return {};
-    const std::u8string file = (utf8Path(folder) / "belmarin" / "belmarin.conf").u8string();
-    return {file.begin(), file.end()};
+    return utf8Text(utf8Path(folder) / "belmarin" / "belmarin.conf");
 }
 
 LoadedSettings loadSettings(const std::string &pathText)
@@ -252,8 +327,11 @@ LoadedSettings loadSettings(const std::string &pathText)
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     // Only a file that is not there means the defaults; anything else the
-    // user put there and meant.
+    // user put there and meant. A link to nothing (a moved dotfiles folder)
+    // would otherwise drop their Keep= lines without a word.
     if (path.empty() || status.type() == std::filesystem::file_type::not_found) {
+        if (std::optional<std::string> target = danglingLink(path))
+            return fileProblem(pathText, SettingsProblemKind::danglingLink, std::move(*target));
         LoadedSettings defaults;
         defaults.path = pathText;
         return defaults;

@@ -3,12 +3,19 @@
 //
 //   # comment             ; comment too
 //   MinimumAge=7d         a time span: 90min, 12h, 1d12h, 1.5d; a bare number is seconds
-//   MinimumAge=7d # why   a comment may follow an age after a space
-//   Keep=*.lock           one pattern a line; every Keep= line adds one
-//   Keep=build/**         (a pattern is taken whole: it may hold '#' and ';')
+//   Keep=*.lock  # why    one pattern a line; every Keep= line adds one
+//   Keep=build#1/**       ('#' or ';' starts a comment only after white space)
+//   Keep="notes #1.txt"   quotes around the whole value are taken off
+//
+// Every key's value is read the same way: a '#' or ';' after white space
+// starts a comment, the white space before it is dropped, and one pair of
+// matching quotes around all the rest is taken off; within them '#', ';' and
+// spaces are the value's own. A quote at either end that does not pair up is
+// a problem, never guessed at.
 //
 // A line that cannot be used is reported; Clean then does not run, since it
-// would not do what the user wrote. Only a missing file means the defaults.
+// would not do what the user wrote. Only a missing file means the defaults: a
+// symbolic link on the way to it whose target is gone is a problem.
 #pragma once
 
 #include <chrono>
@@ -30,18 +37,21 @@ struct UserSettings {
 
 // Why a line, or the file as a whole, cannot be used.
 enum class SettingsProblemKind {
-    unreadable,   // the file is there but cannot be read (no permission, a folder)
-    notKeyValue,  // a line with no '='
-    badAge,       // MinimumAge= is not a time span
-    badPattern,   // Keep= is not a usable pattern
-    unknownKey,   // a key other than MinimumAge and Keep
+    unreadable,      // the file is there but cannot be read (no permission, a folder)
+    notKeyValue,     // a line with no '='
+    badAge,          // MinimumAge= is not a time span
+    badPattern,      // Keep= is not a usable pattern
+    unknownKey,      // a key other than MinimumAge and Keep
+    unmatchedQuote,  // a quote at the start or end of a value has no partner
+    danglingLink,    // the file, or a folder on the way, is a link whose target is missing
 };
 
 struct SettingsProblem {
     SettingsProblemKind kind = SettingsProblemKind::unreadable;
     std::size_t line = 0;  // 1 for the first line; 0 for the file as a whole
     std::string lineText;  // the line as written, trimmed
-    std::string detail;    // what the system or the pattern check said, in English
+    std::string detail;    // what the system, the pattern or the quote check said, in English,
+                           // or the missing link's target
     std::string text;      // "<path>:<line>: <line>: <what>", in English
 };
 
@@ -67,8 +77,9 @@ LoadedSettings parseSettings(std::string_view text, const std::string &origin);
 // Where the settings file is looked for; empty when no config folder is known.
 std::string settingsFilePath();
 
-// Reads the settings file; a missing file gives the defaults, silently, and
-// one that is there but cannot be read gives a problem.
+// Reads the settings file, following links; a missing file gives the
+// defaults, silently, while one that is there but cannot be read, or a link
+// on the way whose target is missing, gives a problem.
 LoadedSettings loadSettings(const std::string &path = settingsFilePath());
 
 }  // namespace belmarin

@@ -92,10 +92,10 @@ TEST(SettingsFile, AppliesGoodValuesAndNamesEveryBadLine)
         {"MinimumAge=7d\nKeep=*.lock\nKeep=build/**\n", 604800, {"*.lock", "build/**"}, {}},
         {"\xEF\xBB\xBF  MinimumAge = 12h \r\n\tKeep = my files/* \r\n", 43200, {"my files/*"}, {}},
         {"MinimumAge=0\n", 0, {}, {}},  // set, even to nothing
-        // An age may carry a comment after a space; a pattern is taken whole.
+        // Any value may carry a comment after white space; quotes keep one in.
         {"MinimumAge=7d   # one week\n", 604800, {}, {}},
         {"MinimumAge=1d 12h ; and a half\n", 129600, {}, {}},
-        {"Keep=notes #1.txt\nKeep=a ;b", std::nullopt, {"notes #1.txt", "a ;b"}, {}},
+        {"Keep=notes #1.txt\nKeep=a ;b\nKeep=\"notes #1.txt\"", std::nullopt, {"notes", "a", "notes #1.txt"}, {}},
         {"MinimumAge=7d#x\n", std::nullopt, {}, {{badAge, 1, "conf:1: MinimumAge=7d#x: not an age"}}},
         {"MinimumAge=7d\nMinimumAge=2w\n", 1209600, {}, {}},  // the last one counts
         {"MinimumAge=soon\nKeep=*.pid\n", std::nullopt, {"*.pid"},
@@ -120,6 +120,78 @@ TEST(SettingsFile, AppliesGoodValuesAndNamesEveryBadLine)
             EXPECT_EQ(loaded.problems[i].line, line) << i;
             EXPECT_NE(loaded.problems[i].text.find(text), std::string::npos) << loaded.problems[i].text;
         }
+    }
+}
+
+// Every key's value is read by one rule: a '#' or ';' after white space
+// starts a comment, and quotes around the whole value come off. Each line is
+// either taken as meant or refused with its number, never taken otherwise.
+TEST(SettingsLine, IsTakenAsMeantOrRefusedWithItsNumber)
+{
+    using enum SettingsProblemKind;
+    const struct {
+        const char *line;
+        std::optional<std::string> keep;  // the pattern taken
+        std::optional<std::int64_t> age;  // the age taken, in seconds
+        std::optional<SettingsProblemKind> refused;
+        const char *why = "";  // a part of the problem's text
+    } cases[] = {
+        // A comment after each key's value.
+        {"Keep=**/*.lock   # lock files", "**/*.lock", {}, {}},
+        {"Keep=**/*.lock\t; lock files", "**/*.lock", {}, {}},
+        {"Keep=my files/*  # spaces inside stay", "my files/*", {}, {}},
+        {"MinimumAge=7d   # one week", {}, 604800, {}},
+        {"MinimumAge=12h;x", {}, {}, badAge, "12h;x: not an age"},
+        {"Keep= # only a comment", {}, {}, badPattern, "not a usable pattern"},
+        {"MinimumAge= ; only a comment", {}, {}, badAge, "not an age"},
+        {"Age=7d # the key is checked first", {}, {}, unknownKey, "unknown setting"},
+        // '#' and ';' with no white space before them are the pattern's own.
+        {"Keep=build#1/**", "build#1/**", {}, {}},
+        {"Keep=#autosave#", "#autosave#", {}, {}},
+        {"Keep=a;b # c", "a;b", {}, {}},
+        {"Keep=notes #1.txt", "notes", {}, {}},
+        // Quotes around the whole value, double or single.
+        {"Keep=\"**/*.lock\"", "**/*.lock", {}, {}},
+        {"Keep='**/*.lock' ; lock files", "**/*.lock", {}, {}},
+        {"Keep=\"my dir/**\"", "my dir/**", {}, {}},
+        {"Keep = \" padded \" ", " padded ", {}, {}},
+        {"Keep=\"notes #1.txt\"  # quoted, \" #\" is the pattern's", "notes #1.txt", {}, {}},
+        {"Keep='say \"hi\"'", "say \"hi\"", {}, {}},
+        {"Keep=\"it's\"", "it's", {}, {}},
+        {"Keep=it's/**", "it's/**", {}, {}},  // a quote within is the pattern's
+        {"MinimumAge=\"7d\"", {}, 604800, {}},
+        {"MinimumAge='1d 12h' # quoted", {}, 129600, {}},
+        {"Keep=\"\"", {}, {}, badPattern, "not a usable pattern"},
+        // A quote at an end with no partner.
+        {"Keep=\"**/*.lock", {}, {}, unmatchedQuote, "Keep=\"**/*.lock: unmatched quote: the quote that starts"},
+        {"Keep='**/*.lock\"", {}, {}, unmatchedQuote, "never closed"},
+        {"Keep=\"**/*.lock # never closed", {}, {}, unmatchedQuote, "never closed"},
+        {"Keep=\"", {}, {}, unmatchedQuote, "never closed"},
+        {"Keep=**/*.lock\"", {}, {}, unmatchedQuote, "the quote that ends the value was never opened"},
+        {"Keep=**/*.lock'  # a quote", {}, {}, unmatchedQuote, "never opened"},
+        {"Keep=\"a\"b", {}, {}, unmatchedQuote, "text follows the closing quote"},
+        {"Keep=\"a\" \"b\"", {}, {}, unmatchedQuote, "text follows"},
+        {"Keep=\"a\"# x", {}, {}, unmatchedQuote, "text follows"},
+        {"Keep='say 'hi''", {}, {}, unmatchedQuote, "text follows"},
+        {"MinimumAge=\"7d", {}, {}, unmatchedQuote, "never closed"},
+        {"MinimumAge=7d'", {}, {}, unmatchedQuote, "never opened"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        // The line second, so that its number is not simply the first.
+        const LoadedSettings loaded = parseSettings(std::string("# settings\n") + c.line + "\n", "conf");
+        EXPECT_EQ(loaded.settings.keep, c.keep ? std::vector{*c.keep} : std::vector<std::string>{});
+        EXPECT_EQ(loaded.settings.minimumAge, c.age ? std::optional(seconds{*c.age}) : std::nullopt);
+        if (!c.refused) {
+            EXPECT_TRUE(loaded.problems.empty()) << loaded.problems.front().text;
+            continue;
+        }
+        ASSERT_EQ(loaded.problems.size(), 1U);
+        const SettingsProblem &problem = loaded.problems.front();
+        EXPECT_EQ(problem.kind, *c.refused);
+        EXPECT_EQ(problem.line, 2U);
+        EXPECT_EQ(problem.text.rfind("conf:2: " + std::string(c.line) + ": ", 0), 0U) << problem.text;
+        EXPECT_NE(problem.text.find(c.why), std::string::npos) << problem.text;
     }
 }
 
@@ -181,6 +253,63 @@ TEST(SettingsFile, OneThatIsThereButCannotBeReadIsAProblem)
     });
     ASSERT_TRUE(test::giveTo(scratch.path(), 0));
     EXPECT_EQ(status, 0);
+}
+
+// A settings path through a link is read where the link leads. A link whose
+// target is gone (a moved dotfiles folder) is a problem: taken as "no
+// settings", it would drop the user's Keep= lines without a word.
+TEST(SettingsFile, IsReadThroughLinksAndALinkToNothingIsAProblem)
+{
+    const test::ScratchDir scratch;
+    std::ofstream(scratch.makeFile("real/belmarin.conf")) << "Keep=x/**\n";
+    std::filesystem::create_symlink(scratch / "real/belmarin.conf", scratch / "link.conf");
+    std::filesystem::create_symlink("link.conf", scratch / "link-to-link.conf");
+    std::filesystem::create_symlink(scratch / "real", scratch / "linked-folder");
+    std::filesystem::create_symlink(scratch / "moved/belmarin.conf", scratch / "gone.conf");
+    std::filesystem::create_symlink("gone.conf", scratch / "link-to-gone.conf");
+    std::filesystem::create_symlink("nowhere.conf", scratch / "gone-relative.conf");
+    std::filesystem::create_symlink(scratch / "moved-dotfiles", scratch / "gone-folder");
+
+    const struct {
+        std::string path;
+        std::vector<std::string> keep;
+        std::string problem;  // the one problem's text; empty for none
+    } cases[] = {
+        {scratch / "link.conf", {"x/**"}, ""},
+        {scratch / "link-to-link.conf", {"x/**"}, ""},
+        {scratch / "linked-folder/belmarin.conf", {"x/**"}, ""},
+        {scratch / "linked-folder/missing.conf", {}, ""},  // simply not there
+        {scratch / "missing/belmarin.conf", {}, ""},
+        {scratch / "gone.conf", {},
+         scratch / "gone.conf: its link target is missing (" + scratch / "moved/belmarin.conf)"},
+        {scratch / "link-to-gone.conf", {}, scratch / "link-to-gone.conf: its link target is missing (gone.conf)"},
+        {scratch / "gone-relative.conf", {}, scratch / "gone-relative.conf: its link target is missing (nowhere.conf)"},
+        {scratch / "gone-folder/belmarin.conf", {},
+         scratch / "gone-folder/belmarin.conf: its link target is missing (" + scratch / "gone-folder -> " +
+             scratch / "moved-dotfiles)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        const LoadedSettings loaded = loadSettings(c.path);
+        EXPECT_EQ(loaded.settings.keep, c.keep);
+        if (c.problem.empty()) {
+            EXPECT_TRUE(loaded.problems.empty()) << loaded.problems.front().text;
+            continue;
+        }
+        ASSERT_EQ(loaded.problems.size(), 1U);
+        EXPECT_EQ(loaded.problems[0].kind, SettingsProblemKind::danglingLink);
+        EXPECT_EQ(loaded.problems[0].line, 0U);
+        EXPECT_EQ(loaded.problems[0].text, c.problem);
+    }
+
+    // Where the program looks by itself: a settings folder linked into a
+    // dotfiles folder that has since moved.
+    const test::ScopedVariable configHome("XDG_CONFIG_HOME", scratch / "config");
+    std::filesystem::create_directory(scratch / "config");
+    std::filesystem::create_symlink(scratch / "moved-dotfiles/belmarin", scratch / "config/belmarin");
+    const LoadedSettings found = loadSettings();
+    ASSERT_EQ(found.problems.size(), 1U);
+    EXPECT_EQ(found.problems[0].kind, SettingsProblemKind::danglingLink);
 }
 
 TEST(KeepPattern, MatchesWholePathsBelowTheFolder)

@@ -121,6 +121,32 @@ TEST_F(CliTest, KeepRulesKeepFilesAndWholeFolders)
     EXPECT_EQ(result.json().at("files_removed"), 2);
 }
 
+// A Keep= line with a comment or in quotes keeps what its pattern says:
+// neither the comment nor the quotes become part of the pattern.
+TEST_F(CliTest, KeepLinesWithACommentOrQuotesKeepWhatTheySay)
+{
+    for (const char *settings :
+         {"Keep=**/*.lock   # lock files\n", "Keep=\"**/*.lock\"\n", "Keep='**/*.lock' ; lock files\n"}) {
+        SCOPED_TRACE(settings);
+        writeSettings(settings);
+        file("a.lock");
+        file("dir/b.lock");
+        file("plain");
+        const CliResult result = run({"clean", "--json"});
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_EQ(result.err, "");
+        const std::map<std::string, std::string> expected{{"a.lock", "kept by a rule"},
+                                                          {"dir/b.lock", "kept by a rule"}};
+        EXPECT_EQ(keptReasons(result.json(), tmp), expected);
+        EXPECT_TRUE(exists("a.lock"));
+        EXPECT_TRUE(exists("dir/b.lock"));
+        EXPECT_FALSE(exists("plain"));
+        EXPECT_EQ(result.json().at("files_removed"), 1);
+        std::filesystem::remove_all(tmp + "/a.lock");
+        std::filesystem::remove_all(tmp + "/dir");
+    }
+}
+
 // A clean never runs on settings it cannot follow: every bad line is named,
 // nothing is touched, and the status is 2. Scan reads no settings and runs.
 TEST_F(CliTest, SettingsThatCannotBeUsedStopTheCleanBeforeAnyDelete)
@@ -132,6 +158,9 @@ TEST_F(CliTest, SettingsThatCannotBeUsedStopTheCleanBeforeAnyDelete)
         {"MinimumAge=soon\nKeep=*.lock\n", {"belmarin.conf:1: MinimumAge=soon: not an age (try 7d"}},
         {"MinimumAge=7d # a week\nKeep=/abs/*.lock\n", {"belmarin.conf:2: Keep=/abs/*.lock: not a usable pattern"}},
         {"Keep=*.lock\nMinAge=7d\n[x]\n", {"belmarin.conf:2: MinAge=7d: unknown setting", "belmarin.conf:3: [x]: not a"}},
+        {"Keep=\"*.lock\nKeep=*.lock'  # lock files\n",
+         {"belmarin.conf:1: Keep=\"*.lock: unmatched quote",
+          "belmarin.conf:2: Keep=*.lock'  # lock files: unmatched quote"}},
         {nullptr, {"belmarin.conf: cannot be read (not a file)"}},
     };
     file("x.lock");
@@ -161,6 +190,22 @@ TEST_F(CliTest, SettingsThatCannotBeUsedStopTheCleanBeforeAnyDelete)
         }
         EXPECT_EQ(run({"scan"}).status, 0);
     }
+}
+
+// A settings file linked to one that has gone (a moved dotfiles folder) is
+// not "no settings": its Keep= lines would silently stop applying.
+TEST_F(CliTest, ASettingsLinkToNothingStopsTheCleanBeforeAnyDelete)
+{
+    std::filesystem::create_directories(config + "/belmarin");
+    std::filesystem::create_symlink(scratch / "moved/belmarin.conf", config + "/belmarin/belmarin.conf");
+    file("build/output");
+    const auto before = snapshot();
+    const CliResult result = run({"clean"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "belmarin-cli: " + config + "/belmarin/belmarin.conf: its link target is missing (" +
+                              scratch / "moved/belmarin.conf)\n"
+                              "belmarin-cli: nothing was cleaned: the settings must be put right first\n");
+    EXPECT_EQ(snapshot(), before);
 }
 
 }  // namespace
