@@ -11,11 +11,13 @@ enum class TempFolderRefusal : std::uint8_t {
     none,            // the folder is usable
     unusable,        // refused, for a reason these services do not tell
     notAbsolute,     // empty, or a path relative to the working folder
-    inaccessible,    // missing, not a folder, or not readable, writable and searchable by the user
+    missing,         // nothing is there, or a name on the way is not a folder
+    notAFolder,      // a file or another entry that is not a folder
+    inaccessible,    // a folder the user may not read, write and search
     untrustedOwner,  // the folder, or a link on the way to it, belongs to another user
     systemRoot,      // the root folder
     pseudoFileSystem,  // a window on the kernel or the devices
-    homeFolder,      // the user's home folder, or a folder that holds it
+    homeFolder,      // the user's home folder or another user's, or a folder that holds one
     systemTree,      // the system's own files (/etc, /usr, /var and the like), or a folder in them
 };
 
@@ -29,6 +31,10 @@ constexpr std::string_view refusalText(TempFolderRefusal refusal)
         return "it is not a usable temporary folder";
     case TempFolderRefusal::notAbsolute:
         return "it is not an absolute path";
+    case TempFolderRefusal::missing:
+        return "it does not exist";
+    case TempFolderRefusal::notAFolder:
+        return "it is not a folder";
     case TempFolderRefusal::inaccessible:
         return "it is not a folder you may read, write and enter";
     case TempFolderRefusal::untrustedOwner:
@@ -38,7 +44,7 @@ constexpr std::string_view refusalText(TempFolderRefusal refusal)
     case TempFolderRefusal::pseudoFileSystem:
         return "it is a window on the kernel or the devices, not a folder of files";
     case TempFolderRefusal::homeFolder:
-        return "it is, or holds, your home folder";
+        return "it is, or holds, your home folder or another user's";
     case TempFolderRefusal::systemTree:
         return "it is one of the system's own folders (/etc, /usr, /var and the like), or lies inside one";
     }

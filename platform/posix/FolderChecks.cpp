@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -145,6 +146,13 @@ UniqueFd openUsableTempFolder(const std::string &configured, TempFolderRefusal &
     // A relative path would follow the working folder around.
     if (configured.empty() || configured.front() != '/')
         return refuse(TempFolderRefusal::notAbsolute);
+    struct stat found {};
+    if (::stat(configured.c_str(), &found) != 0) {
+        const bool missing = errno == ENOENT || errno == ENOTDIR;
+        return refuse(missing ? TempFolderRefusal::missing : TempFolderRefusal::inaccessible);
+    }
+    if (!S_ISDIR(found.st_mode))
+        return refuse(TempFolderRefusal::notAFolder);
     if (::faccessat(AT_FDCWD, configured.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0)
         return refuse(TempFolderRefusal::inaccessible);
     UniqueFd folder = openThroughTrustedLinks(configured);
@@ -152,8 +160,11 @@ UniqueFd openUsableTempFolder(const std::string &configured, TempFolderRefusal &
     struct stat systemRoot {};
     if (!folder)
         return refuse(TempFolderRefusal::untrustedOwner);
-    if (::fstat(folder.get(), &status) != 0 || !S_ISDIR(status.st_mode))
+    if (::fstat(folder.get(), &status) != 0)
         return refuse(TempFolderRefusal::inaccessible);
+    // Replaced since the look above.
+    if (!S_ISDIR(status.st_mode))
+        return refuse(TempFolderRefusal::notAFolder);
     if (!ownedByUserOrRoot(status))
         return refuse(TempFolderRefusal::untrustedOwner);
     // Emptying "/" would empty the machine, whatever name leads there.
@@ -161,7 +172,10 @@ UniqueFd openUsableTempFolder(const std::string &configured, TempFolderRefusal &
         return refuse(TempFolderRefusal::systemRoot);
     if (onPseudoFileSystem(folder.get()))
         return refuse(TempFolderRefusal::pseudoFileSystem);
-    const std::vector<std::string> homes = homeFolders();
+    // Another user's home too: as root, /home is what /root is to root.
+    std::vector<std::string> homes = homeFolders();
+    const std::vector<std::string> peoples = peoplesHomeFolders();
+    homes.insert(homes.end(), peoples.begin(), peoples.end());
     if (std::any_of(homes.begin(), homes.end(), [&](const std::string &home) { return holdsFolder(idOf(status), home); }))
         return refuse(TempFolderRefusal::homeFolder);
     if (inSystemTree(folder.get()))

@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace belmarin {
@@ -33,7 +36,41 @@ std::vector<FileId> idsOf(const std::vector<std::string> &paths)
 
 bool holds(const std::vector<FileId> &ids, const FileId &id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
+// The first ids useradd gives to people; below are the system's accounts.
+constexpr uid_t kFirstPersonsUid = 1000;
+constexpr uid_t kNobody = 65534;
+
+// The home of a person's account on one line of /etc/passwd
+// (name:password:uid:gid:comment:home:shell), or nothing.
+std::string_view personsHome(std::string_view line)
+{
+    std::array<std::string_view, 7> fields{};
+    for (std::string_view &field : fields) {
+        const std::size_t end = line.find(':');
+        field = line.substr(0, end);
+        line = end == std::string_view::npos ? std::string_view() : line.substr(end + 1);
+    }
+    uid_t uid = 0;
+    const std::string_view uidText = fields[2];
+    const auto parsed = std::from_chars(uidText.data(), uidText.data() + uidText.size(), uid);
+    if (parsed.ec != std::errc() || parsed.ptr != uidText.data() + uidText.size() || uid < kFirstPersonsUid ||
+        uid == kNobody || !fields[5].starts_with('/'))
+        return {};
+    return fields[5];
+}
+
 }  // namespace
+
+std::vector<std::string> peoplesHomeFolders()
+{
+    std::vector<std::string> homes{"/home"};
+    std::ifstream passwd("/etc/passwd");
+    for (std::string line; std::getline(passwd, line);) {
+        if (const std::string_view home = personsHome(line); !home.empty())
+            homes.emplace_back(home);
+    }
+    return homes;
+}
 
 bool inSystemTree(int folder)
 {

@@ -13,7 +13,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace belmarin::test {
 namespace {
@@ -32,6 +35,36 @@ bool isFolder(const std::string &path)
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+struct RefusalCase {
+    std::string configured;
+    TempFolderRefusal refusal;
+};
+
+// What wrongRefusalsAside() gives when it cannot set the machine aside.
+constexpr int kCannotIsolate = 200;
+
+// Checks `cases` in a child, in a mount namespace of its own that `prepare`
+// fills with mounts and folders the machine never sees. How many are refused
+// for the wrong reason or not at all, each named on stderr; kCannotIsolate
+// when the namespace or `prepare` fails. A folder this machine lacks proves
+// nothing either way and is passed over.
+int wrongRefusalsAside(const std::vector<RefusalCase> &cases, const std::function<bool()> &prepare)
+{
+    return exitStatusInChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            !prepare())
+            return kCannotIsolate;
+        int wrong = 0;
+        for (const RefusalCase &c : cases) {
+            if (isFolder(c.configured) && refusalOf(c.configured) != c.refusal) {
+                std::fprintf(stderr, "%s: refused for the wrong reason or not at all\n", c.configured.c_str());
+                ++wrong;
+            }
+        }
+        return wrong;
+    });
+}
+
 TEST(TempFolderRefusal, EachRefusalSaysWhy)
 {
     ScratchDir scratch;
@@ -46,8 +79,11 @@ TEST(TempFolderRefusal, EachRefusalSaysWhy)
     } cases[] = {
         {scratch.makeDir("home/tmp"), TempFolderRefusal::none, false},
         {"relative/tmp", TempFolderRefusal::notAbsolute, false},
-        {scratch / "missing", TempFolderRefusal::inaccessible, false},
-        {file, TempFolderRefusal::inaccessible, false},
+        {scratch / "missing", TempFolderRefusal::missing, false},
+        {file + "/below", TempFolderRefusal::missing, false},
+        {file, TempFolderRefusal::notAFolder, false},
+        {"/dev/null", TempFolderRefusal::notAFolder, false},
+        {scratch.makeDir("shut"), TempFolderRefusal::inaccessible, false},
         {"/", TempFolderRefusal::systemRoot, true},
         {"/proc", TempFolderRefusal::pseudoFileSystem, true},
         {home, TempFolderRefusal::homeFolder, false},
@@ -57,11 +93,63 @@ TEST(TempFolderRefusal, EachRefusalSaysWhy)
     if (canSwitchUser()) {
         ASSERT_TRUE(giveTo(others, kOtherUser));
     }
+    ::chmod((scratch / "shut").c_str(), 0);
     for (const auto &c : cases) {
         if (c.needsRoot && !canSwitchUser())
             continue;
+        // Root may enter any folder.
+        if (c.refusal == TempFolderRefusal::inaccessible && ::geteuid() == 0)
+            continue;
         EXPECT_EQ(refusalOf(c.configured), c.refusal) << c.configured;
     }
+    ::chmod((scratch / "shut").c_str(), 0700);
+}
+
+// As root, whose own home is /root, other people's homes and the folders that
+// hold them are refused as root's own would be: /home, and the homes the
+// password file names for people's accounts, not for the system's. A private
+// password file and /home are mounted in a mount namespace of the test's
+// own, so the machine's are never touched.
+TEST(TempFolderRefusal, AsRootThePeoplesHomesAndTheFoldersHoldingThem)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may write other people's home folders, and mount";
+    ScratchDir scratch;
+    const ScopedVariable scopedHome("HOME", scratch.makeDir("own-home"));
+    const std::string alice = scratch.makeDir("people/alice");
+    const std::string passwd = scratch / "passwd";
+    std::ofstream(passwd) << "root:x:0:0:root:/root:/bin/bash\n"
+                          << "alice:x:1500:1500:Alice:" << alice << ":/bin/sh\n"
+                          << "bob:x:1501:1501::/home/bob:/bin/sh\n"
+                          << "daemon:x:999:999::" << scratch.makeDir("service") << ":/usr/sbin/nologin\n"
+                          << "nobody:x:65534:65534::" << scratch.makeDir("nowhere") << ":/usr/sbin/nologin\n"
+                          << "not an account\n";
+    const std::vector<RefusalCase> cases{
+        {"/home", TempFolderRefusal::homeFolder},
+        {"/home/", TempFolderRefusal::homeFolder},
+        {"/home/bob", TempFolderRefusal::homeFolder},
+        {"/home/bob/tmp", TempFolderRefusal::none},
+        {"/home/carol", TempFolderRefusal::none},
+        {scratch / "people", TempFolderRefusal::homeFolder},
+        {alice, TempFolderRefusal::homeFolder},
+        {scratch.makeDir("people/alice/tmp"), TempFolderRefusal::none},
+        {scratch.makeDir("people/other"), TempFolderRefusal::none},
+        {scratch / "service", TempFolderRefusal::none},
+        {scratch / "nowhere", TempFolderRefusal::none},
+    };
+    const int wrong = wrongRefusalsAside(cases, [&] {
+        if (!isFolder("/home") || !isFolder("/etc") ||
+            ::mount(passwd.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount("tmpfs", "/home", "tmpfs", 0, "size=1m,mode=755") != 0)
+            return false;
+        for (const char *made : {"/home/bob", "/home/bob/tmp", "/home/carol"})
+            if (::mkdir(made, 0700) != 0)
+                return false;
+        return true;
+    });
+    if (wrong == kCannotIsolate)
+        GTEST_SKIP() << "no private mount namespace, /home or password file to mount over here";
+    EXPECT_EQ(wrong, 0);
 }
 
 // As root, who may write anywhere: the trees and what they hold are refused,
@@ -74,10 +162,7 @@ TEST(TempFolderRefusal, TheSystemsOwnTreesButNotTheirTemporaryPlaces)
         GTEST_SKIP() << "only root may write the system's trees";
     ScratchDir scratch;
     ASSERT_EQ(::symlink("/etc", (scratch / "etc-link").c_str()), 0);
-    const struct {
-        std::string configured;
-        TempFolderRefusal refusal;
-    } cases[] = {
+    const std::vector<RefusalCase> cases{
         {"/etc", TempFolderRefusal::systemTree},
         {"/usr", TempFolderRefusal::systemTree},
         {"/usr/share", TempFolderRefusal::systemTree},
@@ -97,31 +182,18 @@ TEST(TempFolderRefusal, TheSystemsOwnTreesButNotTheirTemporaryPlaces)
         {"/run/user/0", TempFolderRefusal::none},
         {"/run/user/0/sub", TempFolderRefusal::none},
     };
-    constexpr int cannotIsolate = 200;
-    const int mismatches = exitStatusInChild([&] {
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            return cannotIsolate;
+    const int wrong = wrongRefusalsAside(cases, [] {
         for (const char *place : {"/var/tmp", "/dev/shm", "/run"})
             if (!isFolder(place) || ::mount("tmpfs", place, "tmpfs", 0, "size=1m,mode=1777") != 0)
-                return cannotIsolate;
+                return false;
         for (const char *made : {"/var/tmp/build", "/run/user", "/run/user/0", "/run/user/0/sub"})
             if (::mkdir(made, 0700) != 0)
-                return cannotIsolate;
-        int wrong = 0;
-        for (const auto &c : cases) {
-            // A tree this machine lacks proves nothing either way.
-            if (!isFolder(c.configured))
-                continue;
-            if (refusalOf(c.configured) != c.refusal) {
-                std::fprintf(stderr, "%s: refused for the wrong reason or not at all\n", c.configured.c_str());
-                ++wrong;
-            }
-        }
-        return wrong;
+                return false;
+        return true;
     });
-    if (mismatches == cannotIsolate)
+    if (wrong == kCannotIsolate)
         GTEST_SKIP() << "no private mount namespace here";
-    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
