@@ -6,9 +6,12 @@
 
 #include <QApplication>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -40,12 +43,37 @@ std::optional<int> answerOnTerminal(int argc, char *argv[])
     return std::nullopt;
 }
 
+// False only when no display can be there: Qt would abort on finding none.
+// A platform chosen by name (QT_QPA_PLATFORM, -platform) is Qt's to judge.
+bool displayMayBeThere(int argc, char *argv[])
+{
+    for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM"}) {
+        if (const char *value = std::getenv(variable); value && *value)
+            return true;
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "-platform" || argument == "--platform")
+            return true;
+    }
+    // Without WAYLAND_DISPLAY a Wayland client tries wayland-0 in the runtime folder.
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat socket {};
+    return runtime && *runtime && ::stat((std::string(runtime) + "/wayland-0").c_str(), &socket) == 0 &&
+           S_ISSOCK(socket.st_mode);
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
 {
     if (const auto status = answerOnTerminal(argc, argv))
         return *status;
+    if (!displayMayBeThere(argc, argv)) {
+        std::cerr << "belmarin: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                     "belmarin-cli works without one\n";
+        return EXIT_FAILURE;
+    }
     // Before the application object, which settles where Qt keeps its files.
     belmarin::provideRuntimeFolder();
     QApplication app(argc, argv);
