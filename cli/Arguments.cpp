@@ -67,13 +67,16 @@ ParsedArguments parseArguments(int argc, const char *const *argv)
     CLI::App app("Reports on and empties the temporary folder.", "belmarin-cli");
     app.footer(std::string(helpPlaces()) +
                "Ages are time spans as systemd writes them: 90min, 12h, 7d, 1d12h, 1.5w.\n"
-               "Exit status: 0 done, nothing kept; 1 done, something kept; 2 bad usage,\n"
-               "settings or folder; 3 use could not be told, nothing deleted; 4 output\n"
-               "failed; 130 and 143 stopped by SIGINT and SIGTERM.");
+               "Exit status: 0 done, nothing of yours kept; 1 done, something of yours kept;\n"
+               "2 bad usage, settings or folder; 3 use could not be told, nothing deleted;\n"
+               "4 output failed; 130 and 143 stopped by SIGINT and SIGTERM.");
     app.fallthrough();
     app.require_subcommand(0, 1);
+    // An option given twice takes the last value, as GNU tools do: a script
+    // may add to a command line it was given.
     app.add_option("--temp-dir", invocation.tempDir, "Work on DIR instead of the temporary folder")
-        ->type_name("DIR");
+        ->type_name("DIR")
+        ->take_last();
     app.add_flag("--version", version, "Print the version and exit");
 
     CLI::App *scan = app.add_subcommand("scan", "Count the subfolders, files and bytes below the folder");
@@ -87,9 +90,11 @@ ParsedArguments parseArguments(int argc, const char *const *argv)
     clean->add_flag("-v,--verbose", invocation.verbose, "Name each entry deleted or kept, and why kept");
     clean->add_flag("--json", invocation.json, "One JSON object instead of text");
     clean->add_option("--older-than", olderThan, "Keep entries changed or read within AGE (overrides MinimumAge)")
-        ->type_name("AGE");
+        ->type_name("AGE")
+        ->take_last();
     clean->add_option("--default-older-than", defaultOlderThan, "As --older-than, when the settings set no MinimumAge")
-        ->type_name("AGE");
+        ->type_name("AGE")
+        ->take_last();
     clean->add_option("--keep", invocation.keep, "Keep what matches PATTERN below the folder")
         ->type_name("PATTERN")
         ->allow_extra_args(true);

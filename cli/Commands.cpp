@@ -34,6 +34,8 @@ ProgressLine progressLine(const WorkMonitor &monitor)
 }
 
 // Named on stderr, whatever the output: what they hold was not looked at.
+// Other users' folders, never meant to be read, are left to --verbose and
+// --json.
 void reportUnreadable(const ScanReport &scan)
 {
     for (const std::string &folder : scan.unreadable)
@@ -78,15 +80,14 @@ int runClean(const Invocation &invocation, TempCleaner &cleaner, WorkMonitor &mo
     }
     const ScanReport &scanned = cleaner.lastScan();
     reportUnreadable(scanned);
-    printClean({cleaner.TempDir(), report, scanned.unreadable, invocation.dryRun, invocation.verbose},
-               invocation.json);
+    printClean({cleaner.TempDir(), report, scanned, invocation.dryRun, invocation.verbose}, invocation.json);
     if (report.stopped)
         return interrupted();
     if (report.useUnknown) {
         complain("which files are in use could not be told, so nothing was deleted");
         return kExitUnjudged;
     }
-    return report.kept.empty() ? kExitDone : kExitKept;
+    return keptWhatConcernsUser(report) ? kExitKept : kExitDone;
 }
 
 }  // namespace

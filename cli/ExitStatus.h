@@ -3,6 +3,8 @@
 
 namespace belmarin::cli {
 
+// Only what the user could have had deleted counts as kept (concernsUser()):
+// other users' entries, mount points and what the system's rules keep never go.
 inline constexpr int kExitDone = 0;         // done, and nothing was kept
 inline constexpr int kExitKept = 1;         // done, but something was kept (in use, too young, the user's rules...)
 inline constexpr int kExitUsage = 2;        // bad usage, unusable settings, or no usable temporary folder

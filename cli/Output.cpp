@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -40,6 +41,20 @@ std::string counted(std::int64_t count, const char *one, const char *many)
 
 std::string bytesText(std::int64_t bytes) { return counted(bytes, "byte", "bytes") + " (" + humanBytes(bytes) + ")"; }
 
+// "Kept 3 entries; --verbose names them and why." Entries no clean of the
+// user's would ever remove are said to be so, not to alarm.
+std::string keptLine(const CleanReport &report, bool dryRun, bool verbose)
+{
+    const auto count = static_cast<std::int64_t>(report.kept.size());
+    std::string line = (dryRun ? "Would keep " : "Kept ") + counted(count, "entry", "entries");
+    const bool anyOfTheUsers = keptWhatConcernsUser(report);
+    if (!anyOfTheUsers)
+        line += count == 1 ? " of another user or the system" : " of other users or the system";
+    if (!verbose)
+        line += anyOfTheUsers ? "; --verbose names them and why" : "; --verbose names them";
+    return line + ".\n";
+}
+
 }  // namespace
 
 std::string humanBytes(std::int64_t bytes)
@@ -65,7 +80,8 @@ void printScan(const std::string &tempDir, const ScanReport &report, bool json)
                    {"subfolders", report.TotalDir},
                    {"files", report.TotalFile},
                    {"bytes", report.TotalSpace},
-                   {"unreadable", pathsJson(report.unreadable)}});
+                   {"unreadable", pathsJson(report.unreadable)},
+                   {"unreadable_of_others", pathsJson(report.othersUnreadable)}});
         return;
     }
     write("Temporary folder: " + shownPath(tempDir) + "\n");
@@ -102,7 +118,8 @@ void printClean(const CleanOutput &clean, bool json)
                                    {"kept", std::move(kept)}};
         if (clean.dryRun)
             out["would_delete"] = pathsJson(report.deleted);
-        out["unreadable"] = pathsJson(clean.unreadable);
+        out["unreadable"] = pathsJson(clean.scanned.unreadable);
+        out["unreadable_of_others"] = pathsJson(clean.scanned.othersUnreadable);
         out["use_unknown"] = report.useUnknown;
         out["stopped"] = report.stopped;
         writeJson(out);
@@ -111,29 +128,39 @@ void printClean(const CleanOutput &clean, bool json)
     if (clean.verbose) {
         for (const std::string &path : report.deleted)
             write((clean.dryRun ? "would delete: " : "deleted: ") + shownPath(path) + "\n");
-    }
-    // Always named one to a line and quoted: another user chooses these names.
-    if (clean.verbose)
+        // Always named one to a line and quoted: another user chooses these names.
         for (const KeptEntry &entry : report.kept)
             write("kept: " + shownPath(entry.path) + " (" + std::string(keepReasonText(entry.reason)) + ")\n");
+        // Not worth a warning (the user's own are named on stderr), but not hidden.
+        for (const std::string &folder : clean.scanned.othersUnreadable)
+            write("not read: " + shownPath(folder) + " (another user's folder)\n");
+    }
+    const std::string filesAndBytes = counted(report.filesRemoved, "file", "files") + ", " +
+                                      bytesText(report.bytesRecovered) + ", and " +
+                                      counted(report.dirsRemoved, "folder", "folders");
     if (clean.dryRun)
-        write("Would delete " + counted(report.filesRemoved, "file", "files") + ", " +
-              bytesText(report.bytesRecovered) + ". Nothing was changed.\n");
+        write("Would delete " + filesAndBytes + ". Nothing was changed.\n");
     else
-        write("Removed " + counted(report.filesRemoved, "file", "files") + ", " + bytesText(report.bytesRecovered) +
-              ", and " + counted(report.dirsRemoved, "folder", "folders") + ".\n");
+        write("Removed " + filesAndBytes + ".\n");
+    // The clean deletes as it walks: after a stop, what the walk had not
+    // reached is neither counted nor cleaned.
     if (report.stopped)
-        write("Stopped before the end: " + counted(report.filesLeft, "file is", "files are") + " left.\n");
+        write("Stopped before the end: " + std::to_string(report.filesLeft) + " of the files found " +
+              (report.filesLeft == 1 ? "is" : "are") + " left, and the rest of the folder was not looked at.\n");
     if (report.useUnknown) {
         write("Everything was kept: which files are in use could not be told.\n");
     } else if (report.kept.empty()) {
         if (!report.stopped)
             write(clean.dryRun ? "Nothing would be kept.\n" : "Nothing was kept.\n");
     } else {
-        write((clean.dryRun ? "Would keep " : "Kept ") +
-              counted(static_cast<std::int64_t>(report.kept.size()), "entry", "entries") +
-              (clean.verbose ? ".\n" : "; --verbose names them and why.\n"));
+        write(keptLine(report, clean.dryRun, clean.verbose));
     }
+}
+
+bool keptWhatConcernsUser(const CleanReport &report)
+{
+    return std::any_of(report.kept.begin(), report.kept.end(),
+                       [](const KeptEntry &entry) { return concernsUser(entry.reason); });
 }
 
 std::optional<std::string> outputFailure()

@@ -24,12 +24,16 @@ void printPaths(const TStringList &paths, bool nulSeparated);
 struct CleanOutput {
     const std::string &tempDir;
     const CleanReport &report;
-    const std::vector<std::string> &unreadable;  // folders the scan could not read
+    const ScanReport &scanned;  // for the folders the scan could not read
     bool dryRun = false;
     bool verbose = false;
 };
 
 void printClean(const CleanOutput &clean, bool json);
+
+// True when the clean kept something the user could have had deleted, not
+// only other users' entries, mount points and what the system keeps.
+bool keptWhatConcernsUser(const CleanReport &report);
 
 // Writes out what is buffered for stdout. Why it could not be written, or
 // nothing when all of it was.

@@ -58,7 +58,7 @@ bool needsQuoting(std::string_view path)
     const bool backslashIsPlain = kPathSeparator == '\\';
     while (!path.empty()) {
         const std::size_t length = sequenceLength(path);
-        if (length == 0 || isControl(path.substr(0, length)) || path.front() == '\'' ||
+        if (length == 0 || isControl(path.substr(0, length)) || path.front() == '\'' || path.front() == '"' ||
             (path.front() == '\\' && !backslashIsPlain))
             return true;
         path.remove_prefix(length);

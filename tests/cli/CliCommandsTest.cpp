@@ -2,8 +2,11 @@
 #include "tests/cli/CliFixture.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 namespace belmarin::test {
@@ -89,7 +92,9 @@ TEST_F(CliOnATree, DryRunChangesNothing)
     const auto before = snapshot();
     const CliResult text = run({"clean", "--dry-run", "--verbose"});
     EXPECT_EQ(text.status, 0) << text.err;
-    EXPECT_NE(text.out.find("Would delete 3 files, 9 bytes (9 B). Nothing was changed.\n"), std::string::npos)
+    // The folders are those the real clean removes (CleanDeletesEverythingAndSaysSo).
+    EXPECT_NE(text.out.find("Would delete 3 files, 9 bytes (9 B), and 3 folders. Nothing was changed.\n"),
+              std::string::npos)
         << text.out;
     for (const std::string &path : {tmp + "/a/x", tmp + "/a/b/y", "$'" + tmp + "/new\\nline'"})
         EXPECT_NE(text.out.find("would delete: " + path + "\n"), std::string::npos) << path;
@@ -97,6 +102,7 @@ TEST_F(CliOnATree, DryRunChangesNothing)
     const CliResult json = run({"clean", "--dry-run", "--json"});
     EXPECT_EQ(json.status, 0);
     EXPECT_EQ(json.json().at("files_removed"), 3);
+    EXPECT_EQ(json.json().at("subfolders_removed"), 3);
     EXPECT_EQ(json.json().at("dry_run"), true);
     EXPECT_EQ(snapshot(), before);
 }
@@ -126,6 +132,58 @@ TEST_F(CliOnATree, JsonNamesWhatWasKeptAndWhy)
     ASSERT_EQ(kept.size(), 1U) << kept;
     EXPECT_EQ(kept[0].at("path"), tmp + "/a/b/y");
     EXPECT_EQ(kept[0].at("reason"), "in use");
+}
+
+// What bash prints for `words` pasted after printf %s.
+std::string bashPrints(const std::string &words)
+{
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipe[1], STDOUT_FILENO);
+        ::execl("/bin/bash", "bash", "--norc", "-c", ("printf %s " + words).c_str(), nullptr);
+        ::_exit(127);
+    }
+    ::close(pipe[1]);
+    std::string printed;
+    std::array<char, 4096> buffer{};
+    for (ssize_t n; (n = ::read(pipe[0], buffer.data(), buffer.size())) > 0;)
+        printed.append(buffer.data(), static_cast<std::size_t>(n));
+    ::close(pipe[0]);
+    ::waitpid(child, nullptr, 0);
+    return printed;
+}
+
+// Names holding a quote of either kind are shown whole in $'...', as the
+// README says of quotes; pasted into bash each line gives the path back.
+TEST_F(CliTest, NamesWithQuotesAreQuotedSoThatBashGivesThemBack)
+{
+    const struct {
+        std::string name;
+        std::string shown;  // between $' and ', after the folder
+    } cases[] = {
+        {"say \"hi\"", "say \"hi\""},
+        {"\"", "\""},
+        {"it's \"x\"", "it\\'s \"x\""},
+        {"\"\n\"", "\"\\n\""},
+        {"back\\\"", "back\\\\\""},
+        {"\"\xff", "\"\\xff"},
+    };
+    std::set<std::string> expected;
+    for (const auto &c : cases) {
+        file(c.name);
+        expected.insert("$'" + tmp + "/" + c.shown + "'");
+    }
+    const CliResult listed = run({"list"});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(split(listed.out, '\n'), expected);
+
+    if (::access("/bin/bash", X_OK) != 0)
+        GTEST_SKIP() << "no bash here to paste the lines into";
+    for (const auto &c : cases)
+        EXPECT_EQ(bashPrints("$'" + tmp + "/" + c.shown + "'"), tmp + "/" + c.name) << c.shown;
 }
 
 TEST_F(CliTest, HelpAndVersion)

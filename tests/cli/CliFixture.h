@@ -2,12 +2,10 @@
 // private temporary folder, settings folder and home below the build tree.
 #pragma once
 
+#include "tests/support/ChildProgram.h"
 #include "tests/support/ScratchDir.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -24,14 +22,7 @@ extern char **environ;
 
 namespace belmarin::test {
 
-// What the command's process exits with when inChild() failed.
-inline constexpr int kChildSetUpFailed = 126;
-
-struct CliResult {
-    int status = -1;  // the exit status; -1 when the command did not exit
-    std::string out;
-    std::string err;
-
+struct CliResult : ProgramOutput {
     nlohmann::json json() const { return nlohmann::json::parse(out); }
 };
 
@@ -52,59 +43,19 @@ protected:
     // Starts belmarin-cli in a child process; finish() waits for it.
     pid_t start(const std::vector<std::string> &args) const
     {
-        const std::string outPath = scratch / "stdout";
-        const std::string errPath = scratch / "stderr";
-        std::vector<std::string> strings;
+        ProgramStart program{{BELMARIN_CLI}, {}, scratch / "stdout", scratch / "stderr", inChild};
+        program.args.insert(program.args.end(), args.begin(), args.end());
         for (char **variable = environ; *variable; ++variable) {
             const std::string entry = *variable;
             if (!environment.contains(entry.substr(0, entry.find('='))))
-                strings.push_back(entry);
+                program.environment.push_back(entry);
         }
         for (const auto &[name, value] : environment)
-            strings.push_back(name + "=" + value);
-        std::vector<char *> envp;
-        for (std::string &entry : strings)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> argStrings{BELMARIN_CLI};
-        argStrings.insert(argStrings.end(), args.begin(), args.end());
-        std::vector<char *> argv;
-        for (std::string &arg : argStrings)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0)
-                ::_exit(127);
-            if (inChild && !inChild())
-                ::_exit(kChildSetUpFailed);
-            ::execve(argv[0], argv.data(), envp.data());
-            ::_exit(127);
-        }
-        return child;
+            program.environment.push_back(name + "=" + value);
+        return startProgram(std::move(program));
     }
 
-    CliResult finish(pid_t child) const
-    {
-        CliResult result;
-        int status = 0;
-        if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
-            result.status = WEXITSTATUS(status);
-        result.out = readAll(scratch / "stdout");
-        result.err = readAll(scratch / "stderr");
-        return result;
-    }
-
-    static std::string readAll(const std::string &path)
-    {
-        std::ifstream file(path, std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
+    CliResult finish(pid_t child) const { return {finishProgram(child, scratch / "stdout", scratch / "stderr")}; }
 
     // Every entry below the temporary folder with its size and change time:
     // equal snapshots mean nothing was touched.
