@@ -7,6 +7,7 @@
 #include "app/Main.h"
 #include "platform/posix/PosixOsServices.h"
 #include "tests/QStringPrinter.h"
+#include "tests/support/PastHiddenUseGrace.h"
 #include "tests/support/ScratchDir.h"
 
 #include <QApplication>
@@ -32,8 +33,9 @@ namespace belmarin::test {
 
 // The real services with a hook into the listing of folders, and a delay
 // that makes each folder and each delete slow. Commands call them on their
-// own thread.
-class RecordingServices : public PosixOsServices {
+// own thread. Past the grace for folders changed lately, the folders a clean
+// empties go as root and as an ordinary user.
+class RecordingServices : public PastHiddenUseGrace<PosixOsServices> {
 public:
     // The window pauses on its clock, never through the services.
     void pause(std::chrono::milliseconds) override { ADD_FAILURE() << "the window paused through the services"; }

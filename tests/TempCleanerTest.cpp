@@ -1,6 +1,7 @@
 // Scan and Clean without a window, on real folders through the real services.
 #include "cleaner/TempCleaner.h"
 #include "platform/posix/PosixOsServices.h"
+#include "tests/support/PastHiddenUseGrace.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/TempCleanerInternals.h"
 
@@ -23,6 +24,8 @@ namespace {
 class TempCleanerTest : public testing::Test {
 protected:
     // Builds the services and the cleaner once the test has laid out its tree.
+    // Past the grace for folders changed lately, the folders a clean empties
+    // go as root and as an ordinary user.
     TempCleaner &cleaner()
     {
         if (!cleaner_) {
@@ -43,7 +46,7 @@ protected:
     test::ScopedTmpdir tmpdir{scratch.path()};
 
 private:
-    std::optional<PosixOsServices> os_;
+    std::optional<test::PastHiddenUseGrace<PosixOsServices>> os_;
     std::optional<TempCleaner> cleaner_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "course/CommandCourse.h"
 #include "platform/posix/PosixOsServices.h"
+#include "tests/support/PastHiddenUseGrace.h"
 #include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -159,8 +160,10 @@ private:
 };
 
 // The real services, with a gate before each folder listed and each file
-// deleted, and folders of one name refused as an unreadable one is.
-class GatedServices : public PosixOsServices {
+// deleted, and folders of one name refused as an unreadable one is. Past the
+// grace for folders changed lately, the folders a clean empties go as root
+// and as an ordinary user.
+class GatedServices : public PastHiddenUseGrace<PosixOsServices> {
 public:
     void enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard, std::uint32_t mask,
                          const EntrySink &sink) override

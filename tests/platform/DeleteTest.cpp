@@ -4,6 +4,7 @@
 #include "tests/platform/ChildProcess.h"
 #include "tests/platform/OtherUser.h"
 #include "tests/platform/TempFolderFixture.h"
+#include "tests/support/PastHiddenUseGrace.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -44,9 +45,13 @@ protected:
     }
 };
 
-// Unlinking needs no permission on the file itself.
+// Unlinking needs no permission on the file itself. An ordinary user cannot
+// open a file of mode 0 for a lease, and then it goes only once unchanged
+// for the minimum age: the clean asks for one, told against a clock past it.
 TEST_F(Delete, DeletesSpecialFilesLinksAndFilesOfAnyMode)
 {
+    ServicesAt later(std::chrono::hours(2));
+    later.prepareDeletes({.minimumAge = std::chrono::hours(1)});
     const std::string far = scratch.makeFile("outside/far.txt", 9);
     const std::string farFolder = scratch.makeDir("outside/far");
     const struct {
@@ -65,7 +70,7 @@ TEST_F(Delete, DeletesSpecialFilesLinksAndFilesOfAnyMode)
     for (const auto &c : cases) {
         const std::string path = in(c.name);
         c.make(path);
-        EXPECT_EQ(os.deleteFile(path), (Removal{c.result, c.kept})) << c.name;
+        EXPECT_EQ(later.deleteFile(path), (Removal{c.result, c.kept})) << c.name;
         EXPECT_EQ(exists(path), !c.result) << c.name;
     }
     // A link goes, not what it leads to.
@@ -123,14 +128,17 @@ TEST_F(Delete, FolderReplacedBetweenTwoCleansIsTheNewOne)
     EXPECT_FALSE(exists(renewed));
 }
 
+// Past the grace for folders changed lately, that an ordinary user's clean
+// gives: the folder goes for root and an ordinary user alike.
 TEST_F(Delete, FolderRemovedAndMadeAgainTakesItsNewFiles)
 {
+    PastHiddenUseGrace<PosixOsServices> services;
     scratch.makeFile("tmp/b/first", 1);
-    EXPECT_EQ(os.deleteFile(in("b/first")).freed, 1U);
-    EXPECT_TRUE(os.removeFolder(in("b")));
+    EXPECT_EQ(services.deleteFile(in("b/first")).freed, 1U);
+    EXPECT_TRUE(services.removeFolder(in("b")));
 
     const std::string again = scratch.makeFile("tmp/b/again", 4);
-    EXPECT_EQ(os.deleteFile(again).freed, 4U);
+    EXPECT_EQ(services.deleteFile(again).freed, 4U);
     EXPECT_FALSE(exists(again));
 }
 

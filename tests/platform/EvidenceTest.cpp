@@ -4,10 +4,12 @@
 // folders an inotify watch or an unseen process may use, stay.
 #include "platform/posix/DeleteJudge.h"
 #include "platform/posix/linux-use/FileLease.h"
+#include "platform/posix/linux-use/InUseFiles.h"
 #include "tests/platform/ChildProcess.h"
 #include "tests/platform/OtherUser.h"
 #include "tests/platform/RunningProgram.h"
 #include "tests/platform/TempFolderFixture.h"
+#include "tests/support/PastHiddenUseGrace.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -138,9 +140,11 @@ TEST_F(Evidence, FifosStay)
 }
 
 // A watch holds no descriptor on the folder it watches; removing the folder
-// would end the watch without a word to the watcher.
+// would end the watch without a word to the watcher. Judged past the grace
+// for folders changed lately, which an ordinary user's clean gives too.
 TEST_F(Evidence, AWatchedFolderStaysUntilTheWatchEnds)
 {
+    PastHiddenUseGrace<PosixOsServices> services;
     const std::string spool = scratch.makeDir("tmp/spool");
     const std::string file = scratch.makeFile("tmp/spool/watched.txt");
     HeldByChild watcher([&] {
@@ -149,15 +153,15 @@ TEST_F(Evidence, AWatchedFolderStaysUntilTheWatchEnds)
                ::inotify_add_watch(watches, file.c_str(), IN_MODIFY) >= 0;
     });
     ASSERT_TRUE(watcher.ready());
-    os.prepareDeletes();
-    EXPECT_EQ(os.deleteFile(file), Removal::keptFor(KeepReason::inUse));
+    services.prepareDeletes();
+    EXPECT_EQ(services.deleteFile(file), Removal::keptFor(KeepReason::inUse));
     ASSERT_EQ(::unlink(file.c_str()), 0);
-    EXPECT_EQ(os.removeFolder(spool), Removal::keptFor(KeepReason::inUse));
+    EXPECT_EQ(services.removeFolder(spool), Removal::keptFor(KeepReason::inUse));
     EXPECT_TRUE(exists(spool));
 
     watcher.release();
-    os.prepareDeletes();
-    EXPECT_TRUE(os.removeFolder(spool));
+    services.prepareDeletes();
+    EXPECT_TRUE(services.removeFolder(spool));
 }
 
 // An entry is as young as the newest of its times, a folder's access time
@@ -256,6 +260,50 @@ TEST_F(Evidence, OutOfSightProcessesKeepWhatNoLeaseVouchesFor)
     EXPECT_FALSE(exists(freeLog));
     EXPECT_FALSE(exists(idle));
     EXPECT_FALSE(exists(link));
+}
+
+// As an ordinary user, who never sees root's processes: a folder the clean
+// has just emptied changed within the grace, and one of them may be working
+// in it, so it stays; judged against a clock past the grace, it goes. A dry
+// run promises the same and changes nothing.
+TEST_F(Evidence, AnEmptiedFolderStaysForTheGraceWhileSomeProcessesAreOutOfSight)
+{
+    constexpr int kEveryProcessInSight = 78;
+    const std::string folder = scratch.makeDir("tmp/build");
+    const std::string file = scratch.makeFile("tmp/build/main.o", 3);
+    const auto clean = [&] {
+        if (InUseFiles::takePicture(root).seesEveryProcess())
+            return kEveryProcessInSight;
+        int wrong = 0;
+        for (const bool dryRun : {true, false}) {
+            const DeleteRules rules{.dryRun = dryRun};
+            PosixOsServices now;
+            now.prepareDeletes(rules);
+            wrong |= now.deleteFile(file).freed != 3U ? 1 : 0;
+            wrong |= now.removeFolder(folder) != Removal::keptFor(KeepReason::hiddenUse) ? 2 : 0;
+            PastHiddenUseGrace<PosixOsServices> later;
+            later.prepareDeletes(rules);
+            // A dry run promises the folder once it has judged that the file would go.
+            if (dryRun)
+                wrong |= later.deleteFile(file).freed != 3U ? 4 : 0;
+            wrong |= later.removeFolder(folder) != Removal::went(0) ? 8 : 0;
+            wrong |= exists(folder) != dryRun || exists(file) != dryRun ? 16 : 0;
+        }
+        return wrong;
+    };
+    int status = 0;
+    if (canSwitchUser()) {
+        ASSERT_EQ(::chmod(scratch.path().c_str(), 0755), 0);
+        for (const std::string &path : {root, folder, file})
+            ASSERT_TRUE(giveTo(path, kUser)) << path;
+        status = exitStatusAsUser(kUser, clean);
+    } else {
+        status = clean();
+    }
+    if (status == kEveryProcessInSight)
+        GTEST_SKIP() << "every process is in sight here: no folder is kept for one out of sight";
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(exists(folder));
 }
 
 // Neither Scan's listing nor a dry run may make an entry look recently used,

@@ -5,6 +5,7 @@
 #include "tests/contract/ServicesFixture.h"
 #include "tests/platform/ChildProcess.h"
 #include "tests/platform/TempFolderFixture.h"
+#include "tests/support/PastHiddenUseGrace.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -13,9 +14,11 @@
 
 namespace belmarin::test {
 
-class ServicesFixture : public TempFolderTest, public ServicesTable {
+// Past the grace for folders changed lately, so that what the contract
+// promises of folders holds for root and an ordinary user alike.
+class ServicesFixture : public TempFolderTestWith<PastHiddenUseGrace<PosixOsServices>>, public ServicesTable {
 protected:
-    using Services = PosixOsServices;
+    using Services = PastHiddenUseGrace<PosixOsServices>;
 
     void makeHidden(const std::string &path) override
     {

@@ -28,7 +28,9 @@ private:
     std::chrono::system_clock::duration ahead_;
 };
 
-class TempFolderTest : public PrivateTempFolderTest<PosixOsServices> {
+// `Services` is the type of the test's `os`: the plain services for most.
+template <class Services>
+class TempFolderTestWith : public PrivateTempFolderTest<Services> {
 protected:
     static bool exists(const std::string &path)
     {
@@ -43,5 +45,7 @@ protected:
         return status.st_mode & 07777;
     }
 };
+
+using TempFolderTest = TempFolderTestWith<PosixOsServices>;
 
 }  // namespace belmarin::test
