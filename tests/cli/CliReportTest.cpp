@@ -2,6 +2,7 @@
 // run's deletions, exact bytes in JSON, quoted names in text, folders that
 // could not be read, and the statuses that tell a script how it went.
 #include "tests/cli/CliFixture.h"
+#include "tests/platform/ChildProcess.h"
 #include "tests/platform/OtherUser.h"
 
 #include <fcntl.h>
@@ -10,7 +11,6 @@
 #include <sys/stat.h>
 
 #include <csignal>
-#include <cstdio>
 #include <set>
 #include <thread>
 
@@ -156,6 +156,20 @@ bool withoutProc()
            ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
 }
 
+// Why /proc cannot be hidden from the command here, or nullptr when it can.
+const char *whyProcCannotBeHidden()
+{
+#ifdef __SANITIZE_ADDRESS__
+    return "the sanitizers read their options and threads from /proc";
+#else
+    // A chroot, or a builder without the right to mount, gives no private
+    // mount namespace.
+    if (exitStatusInChild([] { return withoutProc() ? 0 : 1; }) != 0)
+        return "no private mount namespace here to hide /proc in";
+    return nullptr;
+#endif
+}
+
 bool stdoutOnAFullDevice()
 {
     const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
@@ -176,15 +190,14 @@ TEST_F(CliTest, StatusesTellHowItWent)
         {"help to a full disk", {"--help"}, stdoutOnAFullDevice, 4, cannotWrite, true},
         {"clean to a full disk", {"clean", "--dry-run"}, stdoutOnAFullDevice, 4, cannotWrite, true},
     };
+    const char *const procStays = whyProcCannotBeHidden();
+    std::string notChecked;
     for (const StatusCase &c : cases) {
         SCOPED_TRACE(c.name);
-#ifdef __SANITIZE_ADDRESS__
-        // The sanitizers read their options and threads from /proc.
-        if (c.status == 3) {
-            std::printf("skipped under the sanitizers, which need /proc: %s\n", c.name);
+        if (c.status == 3 && procStays) {
+            notChecked += std::string(notChecked.empty() ? "" : ", ") + c.name;
             continue;
         }
-#endif
         file("a/f", 3);
         inChild = c.inChild;
         const CliResult result = run(c.args);
@@ -197,6 +210,8 @@ TEST_F(CliTest, StatusesTellHowItWent)
                 << result.out;
         }
     }
+    if (!notChecked.empty())
+        GTEST_SKIP() << procStays << ": not checked: " << notChecked << "; the other cases were checked";
 }
 
 // A clean stopped half-way says how much is really left, and that it was

@@ -2,7 +2,8 @@
 # Asks a shell what it completes for belmarin-cli and compares with a table.
 #   check-completions.sh bash|zsh|fish COMPLETION_FILE SCRATCH
 # SCRATCH is a private folder below the build tree for the --temp-dir cases.
-# Exits 77 (skipped, with the reason) when the shell is missing.
+# Exits 77 (skipped, with the reason) when the shell is missing, or zsh
+# has no terminal to complete at.
 set -euo pipefail
 
 shell=$1 file=$2 scratch=$(realpath -m "$3")
@@ -11,6 +12,12 @@ skip() { echo "skipped: $*"; exit 77; }
 fail() { echo "FAILED: $*"; status=1; }
 
 command -v "$shell" >/dev/null || skip "$shell is not installed"
+# zsh completes only at a terminal: it is given a pseudo-terminal, which a
+# chroot without /dev/pts, as package builders make, cannot open.
+if [ "$shell" = zsh ]; then
+    said=$(zsh -f -c 'zmodload zsh/zpty && zpty probe true && zpty -d probe' 2>&1) ||
+        skip "no pseudo-terminal can be opened here for zsh: $said"
+fi
 rm -rf "$scratch"
 mkdir -p "$scratch/alpha" "$scratch/alps"
 touch "$scratch/alpine.txt"
