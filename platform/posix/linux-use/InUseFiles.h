@@ -87,7 +87,9 @@ public:
 
     // Whether an entry made at `born` may be newer than this picture. Then what
     // the picture saw under the entry's inode number may have been another
-    // file, since deleted, whose number the file system gave out again.
+    // file, since deleted, whose number the file system gave out again. One
+    // born in the clock tick the picture began in may be either, and counts
+    // as newer: a finer start would pass over a file made later in that tick.
     bool mayPredate(const BirthTime &born) const { return born >= begunOnWallClock_; }
 
     // Held open, mapped, locked or bound, whatever its name.
