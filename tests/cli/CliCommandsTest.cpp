@@ -12,7 +12,9 @@
 namespace belmarin::test {
 namespace {
 
-// Three subfolders, three files, 9 bytes; one name holds a new line.
+// Three subfolders, three files, 9 bytes; one name holds a new line. The
+// folders are new: a clean that removes them runs with its clock past the
+// folder grace, as an ordinary user's would keep them for a while.
 class CliOnATree : public CliTest {
 protected:
     CliOnATree()
@@ -68,6 +70,8 @@ TEST_F(CliOnATree, ListPrintsEachFileAsItsBytes)
 
 TEST_F(CliOnATree, CleanDeletesEverythingAndSaysSo)
 {
+    if (!clockPastFolderGrace())
+        GTEST_SKIP() << kNoFakeTime;
     const CliResult text = run({"clean"});
     EXPECT_EQ(text.status, 0) << text.err;
     EXPECT_EQ(text.out, "Removed 3 files, 9 bytes (9 B), and 3 folders.\nNothing was kept.\n");
@@ -77,6 +81,8 @@ TEST_F(CliOnATree, CleanDeletesEverythingAndSaysSo)
 
 TEST_F(CliOnATree, CleanReportsInJson)
 {
+    if (!clockPastFolderGrace())
+        GTEST_SKIP() << kNoFakeTime;
     const CliResult json = run({"clean", "--json"});
     EXPECT_EQ(json.status, 0) << json.err;
     const auto report = json.json();
@@ -89,6 +95,8 @@ TEST_F(CliOnATree, CleanReportsInJson)
 
 TEST_F(CliOnATree, DryRunChangesNothing)
 {
+    if (!clockPastFolderGrace())
+        GTEST_SKIP() << kNoFakeTime;
     const auto before = snapshot();
     const CliResult text = run({"clean", "--dry-run", "--verbose"});
     EXPECT_EQ(text.status, 0) << text.err;
@@ -109,6 +117,8 @@ TEST_F(CliOnATree, DryRunChangesNothing)
 
 TEST_F(CliOnATree, AFileInUseIsKeptNamedAndGivesStatusOne)
 {
+    if (!clockPastFolderGrace())
+        GTEST_SKIP() << kNoFakeTime;
     const int held = ::open((tmp + "/a/x").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
     const CliResult text = run({"clean", "--verbose"});
@@ -123,6 +133,8 @@ TEST_F(CliOnATree, AFileInUseIsKeptNamedAndGivesStatusOne)
 
 TEST_F(CliOnATree, JsonNamesWhatWasKeptAndWhy)
 {
+    if (!clockPastFolderGrace())
+        GTEST_SKIP() << kNoFakeTime;
     const int held = ::open((tmp + "/a/b/y").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
     const CliResult json = run({"clean", "--json"});

@@ -2,14 +2,17 @@
 // private temporary folder, settings folder and home below the build tree.
 #pragma once
 
+#include "platform/posix/DeleteJudge.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/ScratchDir.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -25,6 +28,28 @@ namespace belmarin::test {
 struct CliResult : ProgramOutput {
     nlohmann::json json() const { return nlohmann::json::parse(out); }
 };
+
+// The kernel sets an entry's status-change time to now, and no call moves it
+// back, so an old entry is made by running the command with its clock moved
+// ahead instead (libfaketime). Entries' times are left as the kernel gives them.
+inline constexpr const char *kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+inline constexpr const char *kNoFakeTime = "libfaketime is not installed (package faketime)";
+
+inline bool canMoveClock() { return ::access(kFakeTimeLibrary, R_OK) == 0; }
+
+// The environment that runs the command with its clock `ahead` of the real one.
+inline std::map<std::string, std::string> clockAhead(std::chrono::seconds ahead)
+{
+    return {{"LD_PRELOAD", kFakeTimeLibrary},
+            {"FAKETIME", "+" + std::to_string(ahead.count())},
+            {"NO_FAKE_STAT", "1"},
+            // A sanitizer's runtime must come first, and here it cannot.
+            {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+}
+
+// Just past the grace an ordinary user's clean gives a folder that changed
+// lately: entries made now are this old to a command run with clockAhead().
+inline constexpr std::chrono::seconds kPastFolderGrace = kHiddenUseGrace + std::chrono::minutes(1);
 
 class CliTest : public ::testing::Test {
 protected:
@@ -57,6 +82,20 @@ protected:
 
     CliResult finish(pid_t child) const { return {finishProgram(child, scratch / "stdout", scratch / "stderr")}; }
 
+    // Runs the command from now on with its clock kPastFolderGrace ahead, so
+    // that the folders a test has just made go for an ordinary user, who
+    // never sees every process, as they do for root, who does. An age rule
+    // in days still tells the test's entries young; one in minutes does not.
+    // False where the clock cannot be moved (kNoFakeTime).
+    bool clockPastFolderGrace()
+    {
+        if (!canMoveClock())
+            return false;
+        for (const auto &[name, value] : clockAhead(kPastFolderGrace))
+            environment.insert_or_assign(name, value);
+        return true;
+    }
+
     // Every entry below the temporary folder with its size and change time:
     // equal snapshots mean nothing was touched.
     std::map<std::string, std::string> snapshot() const
@@ -82,6 +121,16 @@ protected:
     {
         std::filesystem::create_directories(config + "/belmarin");
         std::ofstream(config + "/belmarin/belmarin.conf") << text;
+    }
+
+    // The "kept" list of a clean's JSON report: each entry's path, relative
+    // to the temporary folder, with its reason.
+    std::map<std::string, std::string> keptReasons(const nlohmann::json &report) const
+    {
+        std::map<std::string, std::string> kept;
+        for (const auto &entry : report.at("kept"))
+            kept[entry.at("path").get<std::string>().substr(tmp.size() + 1)] = entry.at("reason");
+        return kept;
     }
 
     bool exists(std::string_view relative) const

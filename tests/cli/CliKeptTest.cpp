@@ -6,6 +6,7 @@
 #include "tests/platform/OtherUser.h"
 
 #include "platform/posix/UniqueFd.h"
+#include "platform/posix/linux-use/InUseFiles.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -31,6 +32,33 @@ protected:
         inChild = {};
         std::filesystem::remove_all(tmp);
         std::filesystem::create_directory(tmp);
+    }
+
+    // Where the runner is root, who sees every process, the command runs as
+    // a second user, to whom the test's tree is handed, but for what another
+    // user was given; elsewhere it runs as the runner. False when the tree
+    // could not be handed over.
+    bool runAsOrdinaryUser()
+    {
+        if (!canSwitchUser())
+            return true;
+        for (const auto &entry : std::filesystem::recursive_directory_iterator(scratch.path())) {
+            struct stat status {};
+            if (::lstat(entry.path().c_str(), &status) != 0 ||
+                (status.st_uid != kOtherUser && !giveTo(entry.path(), kUser)))
+                return false;
+        }
+        inChild = [] { return becomeUser(kUser); };
+        return giveTo(scratch.path(), kUser);
+    }
+
+    // Whether the command, run as the test runs it, sees every process, as
+    // root's does: then its clean gives no folder the grace.
+    bool commandSeesEveryProcess() const
+    {
+        return exitStatusInChild([this] {
+                   return (!inChild || inChild()) && InUseFiles::takePicture(tmp).seesEveryProcess() ? 0 : 1;
+               }) == 0;
     }
 
     static std::string lastLine(const std::string &text)
@@ -118,6 +146,70 @@ TEST_F(CliKept, OnlyWhatTheUserCouldHaveHadDeletedGivesStatusOne)
     startAfresh();
 }
 
+// An ordinary user's clean, which never sees every process: a folder of the
+// user's that the clean empties goes once it has been unchanged for the
+// grace, and a link, which nobody holds open, goes at once; a folder changed
+// a moment ago stays, since a process out of sight may be working in it, and
+// alone gives status 1. Another user's file, never the user's to delete,
+// gives status 0.
+TEST_F(CliKept, AnOrdinaryUsersCleanKeepsOnlyFoldersChangedLately)
+{
+    ASSERT_TRUE(runAsOrdinaryUser());
+    if (commandSeesEveryProcess())
+        GTEST_SKIP() << "every process here is in the user's sight, so the clean gives no folder the grace";
+    const std::string outOfSight = "processes that could not be looked at may use it";
+    // A folder the clean empties, and a link to a file of root's.
+    const auto ownEntries = [](CliKept &t) {
+        return !t.file("build/main.o", 3).empty() &&
+               ::symlink("/etc/hostname", (t.scratch / "tmp/hostname").c_str()) == 0;
+    };
+    const struct {
+        const char *name;
+        bool pastGrace;  // the command's clock past the folder grace
+        bool needsRoot;
+        std::function<bool(CliKept &)> make;
+        int status;
+        std::map<std::string, std::string> kept;  // path below the folder, reason
+        std::vector<std::string> gone;
+    } cases[] = {
+        {"past the grace", true, false, ownEntries, 0, {}, {"build", "hostname"}},
+        {"a moment after", false, false, ownEntries, 1, {{"build", outOfSight}}, {"build/main.o", "hostname"}},
+        {"another user's file alone", false, true, [](CliKept &t) { return othersFile(t, "theirs"); }, 0,
+         {{"theirs", "another user's"}}, {}},
+    };
+    const auto realClock = environment;
+    int ran = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.pastGrace && !canMoveClock()) {
+            std::printf("skipped, as %s: %s\n", kNoFakeTime, c.name);
+            continue;
+        }
+        if (c.needsRoot && !canSwitchUser()) {
+            std::printf("skipped, as it needs root to hand a file to another user: %s\n", c.name);
+            continue;
+        }
+        startAfresh();
+        environment = realClock;
+        ASSERT_TRUE(c.make(*this));
+        ASSERT_TRUE(runAsOrdinaryUser());
+        if (c.pastGrace) {
+            ASSERT_TRUE(clockPastFolderGrace());
+        }
+        const CliResult result = run({"clean", "--json"});
+        ++ran;
+        EXPECT_EQ(result.status, c.status) << result.out << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(keptReasons(result.json()), c.kept);
+        for (const auto &[path, reason] : c.kept)
+            EXPECT_TRUE(exists(path)) << path;
+        for (const std::string &path : c.gone)
+            EXPECT_FALSE(exists(path)) << path;
+    }
+    EXPECT_GT(ran, 0);
+    startAfresh();
+}
+
 // An ordinary user meets folders of other users in the temporary folder that
 // they may not read: those are named only where asked for (--verbose, and
 // apart in --json), while a folder of their own that cannot be read is
@@ -130,14 +222,11 @@ TEST_F(CliKept, AnotherUsersUnreadableFolderIsNoWarning)
     file("loose", 2);
     file("theirs/secret", 3);
     file("locked/hidden", 7);
-    for (const auto &entry : std::filesystem::recursive_directory_iterator(scratch.path()))
-        ASSERT_TRUE(giveTo(entry.path(), kUser));
-    ASSERT_TRUE(giveTo(scratch.path(), kUser));
+    ASSERT_TRUE(runAsOrdinaryUser());
     ASSERT_TRUE(giveTo(tmp + "/theirs", kOtherUser));
     ASSERT_TRUE(giveTo(tmp + "/theirs/secret", kOtherUser));
     ASSERT_EQ(::chmod((tmp + "/theirs").c_str(), 0700), 0);
     ASSERT_EQ(::chmod((tmp + "/locked").c_str(), 0), 0);
-    inChild = [] { return becomeUser(kUser); };
 
     const std::string theirs = tmp + "/theirs/";
     const std::string locked = tmp + "/locked/";

@@ -62,6 +62,8 @@ std::set<std::string> nonFolders(const std::map<std::string, std::string> &snaps
 
 TEST_F(CliTest, TheDryRunListsExactlyWhatTheRealRunDeletes)
 {
+    if (!clockPastFolderGrace())
+        GTEST_SKIP() << kNoFakeTime;
     file("a/old", 3);
     file("a/b/deep", 4);
     file("keep/me", 1);

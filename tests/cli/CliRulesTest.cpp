@@ -9,28 +9,6 @@
 namespace belmarin::test {
 namespace {
 
-// The kernel sets a file's status-change time to now, and no call moves it
-// back, so an old file is made by running the command with its clock moved
-// ahead instead (libfaketime). File times are left as the kernel gives them.
-constexpr const char *kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-
-std::map<std::string, std::string> clockDaysAhead(int days)
-{
-    return {{"LD_PRELOAD", kFakeTimeLibrary},
-            {"FAKETIME", "+" + std::to_string(days) + "d"},
-            {"NO_FAKE_STAT", "1"},
-            // A sanitizer's runtime must come first, and here it cannot.
-            {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
-}
-
-std::map<std::string, std::string> keptReasons(const nlohmann::json &report, const std::string &tmp)
-{
-    std::map<std::string, std::string> kept;
-    for (const auto &entry : report.at("kept"))
-        kept[entry.at("path").get<std::string>().substr(tmp.size() + 1)] = entry.at("reason");
-    return kept;
-}
-
 TEST_F(CliTest, AgeRulesKeepYoungFiles)
 {
     const struct {
@@ -53,26 +31,28 @@ TEST_F(CliTest, AgeRulesKeepYoungFiles)
         {"MinimumAge=0\n", {"--default-older-than", "7d"}, false, false},
         {"MinimumAge=30d\n", {"--default-older-than", "2w", "--older-than", "7d"}, true, false},
     };
-    if (::access(kFakeTimeLibrary, R_OK) != 0)
-        GTEST_SKIP() << "libfaketime is not installed (package faketime)";
-    // A file made just now, and the same seen 10 and 31 days later.
+    if (!canMoveClock())
+        GTEST_SKIP() << kNoFakeTime;
+    // A file made just now, and the same seen 10 and 31 days later. Just now
+    // is seen past the folder grace, which no age in days tells from now: the
+    // file's folder goes wherever the file does, for root and for an ordinary
+    // user alike.
     const struct {
-        int daysAhead;
+        std::chrono::seconds ahead;
         bool (*kept)(bool youngKept, bool middleKept);
     } clocks[] = {
-        {0, [](bool young, bool) { return young; }},
-        {10, [](bool, bool middle) { return middle; }},
-        {31, [](bool, bool) { return false; }},
+        {kPastFolderGrace, [](bool young, bool) { return young; }},
+        {std::chrono::days(10), [](bool, bool middle) { return middle; }},
+        {std::chrono::days(31), [](bool, bool) { return false; }},
     };
     for (const auto &c : cases) {
         for (const auto &clock : clocks) {
             SCOPED_TRACE(std::string(c.settings) + (c.args.empty() ? "" : c.args.back()) + " +" +
-                         std::to_string(clock.daysAhead) + "d");
+                         std::to_string(clock.ahead.count()) + "s");
             writeSettings(c.settings);
             file("sub/file");
-            const auto moved = clockDaysAhead(clock.daysAhead);
-            if (clock.daysAhead > 0)
-                environment.insert(moved.begin(), moved.end());
+            const auto moved = clockAhead(clock.ahead);
+            environment.insert(moved.begin(), moved.end());
             std::vector<std::string> args{"clean", "--json"};
             args.insert(args.end(), c.args.begin(), c.args.end());
             const CliResult result = run(args);
@@ -82,7 +62,7 @@ TEST_F(CliTest, AgeRulesKeepYoungFiles)
             std::map<std::string, std::string> expected;
             if (kept)
                 expected["sub/file"] = "too young";
-            EXPECT_EQ(keptReasons(result.json(), tmp), expected);
+            EXPECT_EQ(keptReasons(result.json()), expected);
             EXPECT_EQ(exists("sub/file"), kept);
             EXPECT_EQ(exists("sub"), kept);
             std::filesystem::remove_all(tmp + "/sub");
@@ -94,6 +74,8 @@ TEST_F(CliTest, AgeRulesKeepYoungFiles)
 
 TEST_F(CliTest, KeepRulesKeepFilesAndWholeFolders)
 {
+    if (!clockPastFolderGrace())
+        GTEST_SKIP() << kNoFakeTime;
     writeSettings("# kept by every clean\nKeep=*.lock\n");
     file("keep/a");
     file("keep/sub/b");
@@ -112,8 +94,8 @@ TEST_F(CliTest, KeepRulesKeepFilesAndWholeFolders)
     const std::map<std::string, std::string> expected{
         {"keep", "kept by a rule"},     {"keep/a", "kept by a rule"},     {"keep/sub", "kept by a rule"},
         {"keep/sub/b", "kept by a rule"}, {"keep/empty", "kept by a rule"}, {"x.lock", "kept by a rule"}};
-    EXPECT_EQ(keptReasons(result.json(), tmp), expected);
-    EXPECT_EQ(keptReasons(dry.json(), tmp), expected);
+    EXPECT_EQ(keptReasons(result.json()), expected);
+    EXPECT_EQ(keptReasons(dry.json()), expected);
     for (const char *kept : {"keep/a", "keep/sub/b", "keep/empty", "x.lock"})
         EXPECT_TRUE(exists(kept)) << kept;
     for (const char *gone : {"dir", "plain"})
@@ -137,7 +119,7 @@ TEST_F(CliTest, KeepLinesWithACommentOrQuotesKeepWhatTheySay)
         EXPECT_EQ(result.err, "");
         const std::map<std::string, std::string> expected{{"a.lock", "kept by a rule"},
                                                           {"dir/b.lock", "kept by a rule"}};
-        EXPECT_EQ(keptReasons(result.json(), tmp), expected);
+        EXPECT_EQ(keptReasons(result.json()), expected);
         EXPECT_TRUE(exists("a.lock"));
         EXPECT_TRUE(exists("dir/b.lock"));
         EXPECT_FALSE(exists("plain"));
