@@ -28,6 +28,13 @@ constexpr std::chrono::seconds kPictureLifetime{1};
 // time, but its status changes when it is made).
 std::int64_t lastChange(const struct stat &status) { return std::max(status.st_mtim.tv_sec, status.st_ctim.tv_sec); }
 
+// When the status last changed, to the nanosecond: every change to a folder's
+// entries changes it.
+std::pair<std::int64_t, std::int64_t> statusChange(const struct stat &status)
+{
+    return {status.st_ctim.tv_sec, status.st_ctim.tv_nsec};
+}
+
 // When a file was last used: changed, or read.
 std::int64_t lastUse(const struct stat &status) { return std::max(lastChange(status), status.st_atim.tv_sec); }
 
@@ -185,15 +192,27 @@ void DeleteJudge::noteParentBeforeChange(const TempRoot::Entry &entry)
     if (found && found->born) {
         const std::lock_guard guard(shared_->lock);
         shared_->folderChangedBefore.try_emplace(FileId{found->status.st_dev, found->status.st_ino},
-                                                 ChangedBefore{lastChange(found->status), *found->born});
+                                                 ChangedBefore{lastChange(found->status), *found->born, std::nullopt});
     }
+}
+
+void DeleteJudge::noteParentChangedByClean(const TempRoot::Entry &entry)
+{
+    struct stat status {};
+    if (entry.parentVisit == 0 || ::fstat(entry.parent, &status) != 0)
+        return;
+    const std::lock_guard guard(shared_->lock);
+    const auto before = shared_->folderChangedBefore.find(FileId{status.st_dev, status.st_ino});
+    if (before != shared_->folderChangedBefore.end())
+        before->second.ownChange = statusChange(status);
 }
 
 std::int64_t DeleteJudge::folderChange(const EntryStatus &found)
 {
     const std::lock_guard guard(shared_->lock);
     const auto before = shared_->folderChangedBefore.find(FileId{found.status.st_dev, found.status.st_ino});
-    if (before != shared_->folderChangedBefore.end() && found.born == before->second.born)
+    if (before != shared_->folderChangedBefore.end() && found.born == before->second.born &&
+        before->second.ownChange == statusChange(found.status))
         return before->second.changed;
     return lastChange(found.status);
 }
@@ -270,6 +289,7 @@ Removal DeleteJudge::deleteFile(std::string_view path)
     noteParentBeforeChange(*entry);
     if (::unlinkat(entry->parent, entry->name.c_str(), 0) != 0)
         return errno == ENOENT ? Removal::leftAlone() : Removal::keptFor(KeepReason::refused);
+    noteParentChangedByClean(*entry);
     return Removal::went(bytesFreed(status));
 }
 
@@ -355,6 +375,7 @@ Removal DeleteJudge::removeFolder(std::string_view path)
     noteParentBeforeChange(*entry);
     // Removes only an empty folder, and never through a link.
     if (::unlinkat(entry->parent, entry->name.c_str(), AT_REMOVEDIR) == 0) {
+        noteParentChangedByClean(*entry);
         // It may be the folder kept for the next change.
         root_.forgetFolder();
         const std::lock_guard guard(shared_->lock);

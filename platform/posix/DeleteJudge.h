@@ -54,10 +54,13 @@ private:
     // The last change of a folder before this clean first changed it, with
     // the folder's birth time: a folder emptied by the clean is as old as it
     // was then, but a new folder that got the same inode number is not that
-    // folder.
+    // folder. The note stands only while the folder's status change is still
+    // that of the clean's own latest change: anyone else's makes it as young
+    // as that change.
     struct ChangedBefore {
         std::int64_t changed;
         std::pair<std::int64_t, std::uint32_t> born;
+        std::optional<std::pair<std::int64_t, std::int64_t>> ownChange;  // status change, seconds and nanoseconds
     };
     // What the judges of one clean share, behind one lock.
     struct Shared {
@@ -102,6 +105,9 @@ private:
     // Notes the last change of the folder holding `entry` before this clean
     // first changes it.
     void noteParentBeforeChange(const TempRoot::Entry &entry);
+    // Notes the status change the clean's own change just gave the folder
+    // holding `entry`.
+    void noteParentChangedByClean(const TempRoot::Entry &entry);
     // A folder's last change, as it was before this clean changed it.
     std::int64_t folderChange(const EntryStatus &found);
     // Only the running user's own entries are changed, root included: what

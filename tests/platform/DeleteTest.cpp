@@ -252,6 +252,67 @@ TEST_F(Delete, FilesYoungerThanTheMinimumAgeStay)
     EXPECT_EQ(os.deleteFile(fresh).freed, 1U);
 }
 
+// The services with a clock the test sets to a moment of its choosing.
+class ServicesAtMoment : public PosixOsServices {
+public:
+    void setNow(std::chrono::system_clock::time_point moment) { moment_ = moment; }
+
+protected:
+    std::chrono::system_clock::time_point now() const override { return moment_; }
+
+private:
+    std::chrono::system_clock::time_point moment_ = std::chrono::system_clock::now();
+};
+
+std::chrono::system_clock::time_point statusChangeOf(const std::string &path)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return std::chrono::system_clock::time_point(std::chrono::seconds(status.st_ctim.tv_sec) +
+                                                 std::chrono::nanoseconds(status.st_ctim.tv_nsec));
+}
+
+// Waits until the clock the kernel stamps entries with has moved past `moment`.
+void waitForTimestampsPast(std::chrono::system_clock::time_point moment)
+{
+    for (;;) {
+        timespec coarse{};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &coarse);
+        if (std::chrono::seconds(coarse.tv_sec) + std::chrono::nanoseconds(coarse.tv_nsec) >
+            moment.time_since_epoch())
+            return;
+        ::usleep(1000);
+    }
+}
+
+// A folder the clean emptied keeps the age it had before only while its last
+// change is the clean's own: a program that then writes a file there and
+// removes it again is working in it, and the folder is as young as that.
+TEST_F(Delete, AFolderChangedByAnotherAfterTheCleanIsAsYoungAsThatChange)
+{
+    const std::string taken = scratch.makeDir("tmp/taken");
+    const std::string left = scratch.makeDir("tmp/left");
+    const std::string stale = scratch.makeFile("tmp/taken/stale", 1);
+    const std::string alsoStale = scratch.makeFile("tmp/left/stale", 1);
+    // Entries two seconds old, by the whole seconds ages are told in.
+    const auto made = statusChangeOf(stale);
+    waitForTimestampsPast(made + std::chrono::seconds(2));
+    ServicesAtMoment services;
+    services.prepareDeletes({.minimumAge = std::chrono::seconds(1)});
+    ASSERT_TRUE(services.deleteFile(stale));
+    ASSERT_TRUE(services.deleteFile(alsoStale));
+
+    waitForTimestampsPast(statusChangeOf(taken));
+    scratch.makeFile("tmp/taken/work", 1);
+    ASSERT_EQ(::unlink(in("taken/work").c_str()), 0);
+    // Judged at the moment of that change, whatever the machine's pace.
+    services.setNow(statusChangeOf(taken));
+    EXPECT_EQ(services.removeFolder(taken), Removal::keptFor(KeepReason::tooYoung));
+    EXPECT_EQ(services.removeFolder(left), Removal::went(0)) << "changed by the clean alone";
+    EXPECT_TRUE(exists(taken));
+    EXPECT_FALSE(exists(left));
+}
+
 // A dry run judges age as a clean would, changing nothing. The other checks
 // of a dry run are in tests/contract/DeleteContract.cpp.
 TEST_F(Delete, DryRunJudgesAgeAndChangesNothing)
