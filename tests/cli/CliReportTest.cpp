@@ -192,12 +192,16 @@ TEST_F(CliTest, StatusesTellHowItWent)
         {"help to a full disk", {"--help"}, stdoutOnAFullDevice, 4, cannotWrite, true},
         {"clean to a full disk", {"clean", "--dry-run"}, stdoutOnAFullDevice, 4, cannotWrite, true},
     };
+    // An ordinary user's clean keeps a folder changed lately while processes
+    // are out of sight: the command runs with its clock past that grace.
+    const char *const clockStays = clockPastFolderGrace() ? nullptr : kNoFakeTime;
     const char *const procStays = whyProcCannotBeHidden();
     std::string notChecked;
     for (const StatusCase &c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.status == 3 && procStays) {
-            notChecked += std::string(notChecked.empty() ? "" : ", ") + c.name;
+        const char *const cannot = c.status == 0 ? clockStays : c.status == 3 ? procStays : nullptr;
+        if (cannot) {
+            notChecked += std::string(notChecked.empty() ? "" : "; ") + c.name + ": " + cannot;
             continue;
         }
         file("a/f", 3);
@@ -213,7 +217,7 @@ TEST_F(CliTest, StatusesTellHowItWent)
         }
     }
     if (!notChecked.empty())
-        GTEST_SKIP() << procStays << ": not checked: " << notChecked << "; the other cases were checked";
+        GTEST_SKIP() << "not checked: " << notChecked << "; the other cases were checked";
 }
 
 // A clean stopped half-way says how much is really left, and that it was
