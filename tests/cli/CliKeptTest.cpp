@@ -136,6 +136,12 @@ TEST_F(CliKept, OnlyWhatTheUserCouldHaveHadDeletedGivesStatusOne)
         }
         startAfresh();
         ASSERT_TRUE(c.make(*this));
+        // A chroot, or a runner without the right to mount, gives the
+        // command no mount namespace of its own.
+        if (inChild && exitStatusInChild([this] { return inChild() ? 0 : 1; }) != 0) {
+            std::printf("skipped, as the command's own mount namespace cannot be made here: %s\n", c.name);
+            continue;
+        }
         const CliResult result = run(c.args);
         ++ran;
         EXPECT_EQ(result.status, c.status) << result.out << result.err;

@@ -1,6 +1,7 @@
 // Deleting files and removing folders on POSIX's own ground: FIFOs, sockets,
 // links, modes, other users, mounts and the file times. What every system
 // shares is in tests/contract/DeleteContract.cpp.
+#include "platform/posix/DeleteJudge.h"
 #include "tests/platform/ChildProcess.h"
 #include "tests/platform/OtherUser.h"
 #include "tests/platform/TempFolderFixture.h"
@@ -308,6 +309,9 @@ TEST_F(Delete, AFolderChangedByAnotherAfterTheCleanIsAsYoungAsThatChange)
     // Judged at the moment of that change, whatever the machine's pace.
     services.setNow(statusChangeOf(taken));
     EXPECT_EQ(services.removeFolder(taken), Removal::keptFor(KeepReason::tooYoung));
+    // Judged past the grace an ordinary user's clean gives folders changed
+    // lately, so that root and an ordinary user see it go alike.
+    services.setNow(std::chrono::system_clock::now() + kHiddenUseGrace + std::chrono::minutes(1));
     EXPECT_EQ(services.removeFolder(left), Removal::went(0)) << "changed by the clean alone";
     EXPECT_TRUE(exists(taken));
     EXPECT_FALSE(exists(left));
