@@ -1,5 +1,7 @@
 #include "platform/win32/Win32OsServices.h"
 
+#include "platform/win32/Win32FolderChanges.h"
+#include "platform/win32/Win32FolderListing.h"
 #include "platform/win32/Win32Handle.h"
 #include "platform/win32/Win32Open.h"
 #include "platform/win32/Win32Owner.h"
@@ -11,7 +13,7 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <vector>
+#include <set>
 
 namespace belmarin {
 
@@ -61,51 +63,6 @@ constexpr std::chrono::milliseconds kRetryPause{50};
 constexpr ACCESS_MASK kLookAccess = FILE_READ_ATTRIBUTES | READ_CONTROL;
 constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// Calls `visit` for every entry of `folder` (a long-path form without a
-// trailing separator), "." and ".." included, as Windows lists them.
-template <typename Visit>
-void forEachEntry(const std::wstring &folder, const Visit &visit)
-{
-    WIN32_FIND_DATAW data{};
-    const UniqueFindHandle find(::FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &data,
-                                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
-    if (!find)
-        return;
-    do {
-        visit(data);
-    } while (::FindNextFileW(find.get(), &data));
-}
-
-// Calls `visit` for every entry of the folder held open as `folder`, read
-// through that handle: no name is looked up again on the way, so nothing put
-// in a folder's place meanwhile can be listed instead.
-template <typename Visit>
-void forEachEntryOf(HANDLE folder, const Visit &visit)
-{
-    // Aligned for the records the system writes into it.
-    std::vector<std::uint64_t> buffer(64 * 1024 / sizeof(std::uint64_t));
-    const DWORD bytes = static_cast<DWORD>(buffer.size() * sizeof(std::uint64_t));
-    auto kind = FileIdBothDirectoryRestartInfo;
-    while (::GetFileInformationByHandleEx(folder, kind, buffer.data(), bytes)) {
-        kind = FileIdBothDirectoryInfo;
-        const auto *base = reinterpret_cast<const unsigned char *>(buffer.data());
-        for (std::size_t offset = 0;;) {
-            const auto *record = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(base + offset);
-            WIN32_FIND_DATAW data{};
-            data.dwFileAttributes = record->FileAttributes;
-            const auto size = static_cast<std::uint64_t>(record->EndOfFile.QuadPart);
-            data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
-            data.nFileSizeLow = static_cast<DWORD>(size);
-            const std::size_t length = std::min<std::size_t>(record->FileNameLength / sizeof(wchar_t), MAX_PATH - 1);
-            std::copy_n(record->FileName, length, data.cFileName);
-            visit(data);
-            if (record->NextEntryOffset == 0)
-                break;
-            offset += record->NextEntryOffset;
-        }
-    }
-}
-
 // A folder outside the temporary folder, read as it stands.
 std::wstring folderElsewhere(std::string_view folder)
 {
@@ -131,11 +88,13 @@ struct Win32OsServices::Impl {
     Win32TempRoot root{systemTempFolder()};
     Win32Account account;
     DeleteRules rules;
+    FolderChanges changedFolders;
+    // In a dry run, the entries that would have gone.
+    std::set<FolderIdentity> wouldGo;
 
     // Below the temporary folder the folder is read only when no reparse
     // point stands on the way, and is held meanwhile.
-    template <typename Visit>
-    void read(std::string_view folder, const Visit &visit) const
+    void read(std::string_view folder, const FindDataSink &visit) const
     {
         if (!root.contains(folder)) {
             if (const std::wstring elsewhere = folderElsewhere(folder); !elsewhere.empty())
@@ -146,7 +105,8 @@ struct Win32OsServices::Impl {
             forEachEntryOf(held->held.back().get(), visit);
     }
 
-    bool tooYoung(const EntryFacts &facts) const
+    // Dated, in FILETIME ticks, less than the minimum age ago or later.
+    bool tooYoung(std::uint64_t changed) const
     {
         if (rules.minimumAge.count() <= 0)
             return false;
@@ -155,7 +115,7 @@ struct Win32OsServices::Impl {
         const std::uint64_t now = ticksOf(nowTime);
         const auto seconds = static_cast<std::uint64_t>(rules.minimumAge.count());
         const std::uint64_t age = seconds > now / kTicksPerSecond ? now : seconds * kTicksPerSecond;
-        return facts.newestTime > now - age;
+        return changed > now - age;
     }
 
     // Opens the entry to look at it and judges what can be told without
@@ -185,7 +145,7 @@ struct Win32OsServices::Impl {
             kept = KeepReason::notOwned;
         else if (isFolder && isMountedVolume(look.handle.get(), *facts))
             kept = KeepReason::mountPoint;
-        else if (!isFolder && tooYoung(*facts))
+        else if (!isFolder && tooYoung(facts->newestTime))
             kept = KeepReason::tooYoung;
         if (kept != KeepReason::none)
             return std::nullopt;
@@ -213,6 +173,21 @@ struct Win32OsServices::Impl {
             return {};
         }
         return std::move(opened.handle);
+    }
+
+    // True when the folder `entry` names holds nothing, or in a dry run
+    // nothing but entries that would have gone; false when it cannot be read.
+    bool emptyButForWhatWouldGo(const Win32TempRoot::Entry &entry) const
+    {
+        const OpenedEntry folder =
+            openInFolder(entry.held.back().get(), entry.name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, kShareAll,
+                         FILE_DIRECTORY_FILE);
+        const auto facts = folder.handle ? factsOf(folder.handle.get()) : std::nullopt;
+        if (!facts)
+            return false;
+        return holdsOnly(folder.handle.get(), [&](ULONGLONG fileId) {
+            return wouldGo.contains(FolderIdentity{facts->identity.volume, fileId});
+        });
     }
 };
 
@@ -245,6 +220,8 @@ void Win32OsServices::enumerateSubfolders(std::string_view folder, const NameSin
 bool Win32OsServices::prepareDeletes(const DeleteRules &rules)
 {
     d->rules = rules;
+    d->changedFolders.forget();
+    d->wouldGo.clear();
     return true;
 }
 
@@ -257,12 +234,22 @@ Removal Win32OsServices::deleteFile(std::string_view path)
     const auto facts = d->judge(*entry, false, kept);
     if (!facts)
         return Removal::keptFor(kept);
-    const UniqueHandle target = d->openToDelete(*entry, *facts, FILE_NON_DIRECTORY_FILE, *this, kept);
+    UniqueHandle target = d->openToDelete(*entry, *facts, FILE_NON_DIRECTORY_FILE, *this, kept);
     if (!target)
         return Removal::keptFor(kept);
-    // A read-only file goes as it is where Windows can ignore the bit, and
-    // elsewhere loses it for the delete and gets it back if it stays.
-    const DWORD error = d->rules.dryRun ? probeDelete(target.get()) : deleteThroughHandle(target.get(), *facts);
+    DWORD error = ERROR_SUCCESS;
+    if (d->rules.dryRun) {
+        error = probeDelete(target.get());
+        if (error == ERROR_SUCCESS)
+            d->wouldGo.insert(facts->identity);
+    } else {
+        // A read-only file goes as it is where Windows can ignore the bit,
+        // and elsewhere loses it for the delete and gets it back if it stays.
+        d->changedFolders.noteBefore(entry->held.back().get());
+        error = deleteThroughHandle(target.get(), *facts);
+        target.reset();  // the name goes with the handle
+        d->changedFolders.noteAfter(entry->held.back().get());
+    }
     if (error != ERROR_SUCCESS)
         return Removal::keptFor(reasonFor(error, true));
     // The bytes are freed only with the data's last name.
@@ -271,8 +258,6 @@ Removal Win32OsServices::deleteFile(std::string_view path)
 
 Removal Win32OsServices::removeFolder(std::string_view path)
 {
-    if (d->rules.dryRun)
-        return Removal::leftAlone();
     const auto entry = d->root.locate(path);
     if (!entry)
         return Removal::leftAlone();
@@ -280,11 +265,28 @@ Removal Win32OsServices::removeFolder(std::string_view path)
     const auto facts = d->judge(*entry, true, kept);
     if (!facts)
         return Removal::keptFor(kept);
-    const UniqueHandle target = d->openToDelete(*entry, *facts, FILE_DIRECTORY_FILE, *this, kept);
+    // Only its changes tell a folder's age, and this clean's own do not
+    // count. A folder that still holds entries stays anyway: its age is then
+    // no reason to give.
+    if (d->tooYoung(d->changedFolders.lastChange(*facts)))
+        return d->emptyButForWhatWouldGo(*entry) ? Removal::keptFor(KeepReason::tooYoung) : Removal::leftAlone();
+    UniqueHandle target = d->openToDelete(*entry, *facts, FILE_DIRECTORY_FILE, *this, kept);
     if (!target)
         return Removal::keptFor(kept);
+    // A dry run promises the folder that would be empty once what it would
+    // delete was gone, and marks nothing for deletion.
+    if (d->rules.dryRun) {
+        target.reset();
+        if (!d->emptyButForWhatWouldGo(*entry))
+            return Removal::leftAlone();
+        d->wouldGo.insert(facts->identity);
+        return Removal::went(0);
+    }
     // Removes only an empty folder, or a junction or link as such.
+    d->changedFolders.noteBefore(entry->held.back().get());
     const DWORD error = deleteThroughHandle(target.get(), *facts);
+    target.reset();
+    d->changedFolders.noteAfter(entry->held.back().get());
     if (error == ERROR_SUCCESS)
         return Removal::went(0);
     // Not empty: nothing to report.
@@ -294,6 +296,8 @@ Removal Win32OsServices::removeFolder(std::string_view path)
 }
 
 std::string Win32OsServices::tempPath() { return d->root.path(); }
+
+TempFolderRefusal Win32OsServices::tempFolderRefusal() { return d->root.refusal(); }
 
 void Win32OsServices::pause(std::chrono::milliseconds duration)
 {

@@ -33,9 +33,13 @@ public:
     // fails. Age is the newest of the write, change and creation times.
     Removal deleteFile(std::string_view path) override;
     // A junction or a link to a folder goes as the link it is, whatever lies
-    // behind it; a mounted volume and a cloud folder stay.
+    // behind it; a mounted volume and a cloud folder stay. Age is the newer
+    // of the write and change times, as before this clean's own changes. A
+    // dry run promises a folder that would be empty once what it would
+    // delete was gone.
     Removal removeFolder(std::string_view path) override;
     std::string tempPath() override;
+    TempFolderRefusal tempFolderRefusal() override;
     void pause(std::chrono::milliseconds duration) override;
 
 private:

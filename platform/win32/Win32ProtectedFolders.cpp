@@ -34,18 +34,32 @@ std::wstring environmentFolder(const wchar_t *name)
     return value;
 }
 
-std::vector<std::wstring> protectedFolders()
+// Windows' own folders, for which the refusals have no words of their own.
+constexpr TempFolderRefusal kWindowsOwn = TempFolderRefusal::unusable;
+
+struct ProtectedFolder {
+    std::wstring path;
+    TempFolderRefusal refusal;
+};
+
+std::vector<ProtectedFolder> protectedFolders()
 {
-    std::vector<std::wstring> folders;
+    std::vector<ProtectedFolder> folders;
+    // The profile first: a folder that holds it is refused as a home folder.
+    folders.push_back({knownFolder(FOLDERID_Profile), TempFolderRefusal::homeFolder});
+    folders.push_back({environmentFolder(L"USERPROFILE"), TempFolderRefusal::homeFolder});
+    // A 32-bit program under 64-bit Windows is given "Program Files (x86)" for
+    // FOLDERID_ProgramFiles and %ProgramFiles%: the 64-bit folder has names
+    // of its own (none on 32-bit Windows, which has only the one).
     for (const KNOWNFOLDERID *id : {&FOLDERID_Windows, &FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86,
-                                    &FOLDERID_ProgramData, &FOLDERID_Profile})
-        folders.push_back(knownFolder(*id));
+                                    &FOLDERID_ProgramFilesX64, &FOLDERID_ProgramData})
+        folders.push_back({knownFolder(*id), kWindowsOwn});
     std::wstring windows(MAX_PATH + 1, L'\0');
     windows.resize(::GetSystemWindowsDirectoryW(windows.data(), static_cast<UINT>(windows.size())));
-    folders.push_back(windows);
-    // The profile as the environment names it, which a user may have changed.
-    for (const wchar_t *name : {L"USERPROFILE", L"SystemRoot", L"ProgramFiles", L"ProgramData"})
-        folders.push_back(environmentFolder(name));
+    folders.push_back({windows, kWindowsOwn});
+    // As the environment names them, which a user may have changed.
+    for (const wchar_t *name : {L"SystemRoot", L"ProgramFiles", L"ProgramW6432", L"ProgramFiles(x86)", L"ProgramData"})
+        folders.push_back({environmentFolder(name), kWindowsOwn});
     return folders;
 }
 
@@ -68,9 +82,9 @@ FolderIdentity identityOf(const BY_HANDLE_FILE_INFORMATION &info)
     return {info.dwVolumeSerialNumber, (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
-bool isOrHoldsProtectedFolder(const FolderIdentity &folder)
+TempFolderRefusal protectedFolderRefusal(const FolderIdentity &folder)
 {
-    for (std::wstring path : protectedFolders()) {
+    for (auto &[path, refusal] : protectedFolders()) {
         if (path.size() < 3 || path[1] != L':')
             continue;
         // The folder itself, then each folder above it up to the drive.
@@ -79,14 +93,14 @@ bool isOrHoldsProtectedFolder(const FolderIdentity &folder)
                 path.pop_back();
             FolderIdentity identity;
             if (identityAt(path, identity) && identity == folder)
-                return true;
+                return refusal;
             const std::size_t separator = path.rfind(L'\\');
             if (path.size() <= 3 || separator == std::wstring::npos)
                 break;
             path.resize(separator < 3 ? 3 : separator);
         }
     }
-    return false;
+    return TempFolderRefusal::none;
 }
 
 }  // namespace belmarin

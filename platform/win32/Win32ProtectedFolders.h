@@ -4,19 +4,25 @@
 // spelling, short name, case or link can hide one.
 #pragma once
 
+#include "platform/TempFolderRefusal.h"
+
 #include <windows.h>
+
+#include <compare>
 
 namespace belmarin {
 
 struct FolderIdentity {
     DWORD volume = 0;
     ULONGLONG fileIndex = 0;
-    bool operator==(const FolderIdentity &) const = default;
+    auto operator<=>(const FolderIdentity &) const = default;
 };
 
 FolderIdentity identityOf(const BY_HANDLE_FILE_INFORMATION &info);
 
-// True when `folder` is one of those folders or holds one.
-bool isOrHoldsProtectedFolder(const FolderIdentity &folder);
+// Why `folder` may not be emptied when it is one of those folders or holds
+// one: the profile as a home folder, the others as Windows' own;
+// TempFolderRefusal::none when it is neither.
+TempFolderRefusal protectedFolderRefusal(const FolderIdentity &folder);
 
 }  // namespace belmarin

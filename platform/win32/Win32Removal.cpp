@@ -74,7 +74,9 @@ std::optional<EntryFacts> factsOf(HANDLE entry)
         facts.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     facts.links = info.nNumberOfLinks;
     // The last access time is left out: NTFS updates it late or never.
-    facts.newestTime = std::max({ticksOf(basic.LastWriteTime), ticksOf(basic.ChangeTime), ticksOf(basic.CreationTime)});
+    facts.changed = {ticksOf(basic.LastWriteTime), ticksOf(basic.ChangeTime)};
+    facts.created = ticksOf(basic.CreationTime);
+    facts.newestTime = std::max(facts.changed.newest(), facts.created);
     facts.identity = identityOf(info);
     return facts;
 }

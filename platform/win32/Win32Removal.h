@@ -11,12 +11,23 @@
 
 namespace belmarin {
 
+// When an entry's contents and its status were last changed, in FILETIME
+// ticks. Every change to a folder's entries changes both.
+struct ChangeTimes {
+    std::uint64_t write = 0;
+    std::uint64_t change = 0;
+    std::uint64_t newest() const { return write > change ? write : change; }
+    bool operator==(const ChangeTimes &) const = default;
+};
+
 struct EntryFacts {
     DWORD attributes = 0;
     DWORD reparseTag = 0;         // 0 unless FILE_ATTRIBUTE_REPARSE_POINT is set
     std::uint64_t size = 0;
     DWORD links = 1;              // names the data has
-    std::uint64_t newestTime = 0;  // the newest of write, change and creation, in FILETIME ticks
+    ChangeTimes changed;
+    std::uint64_t created = 0;     // FILETIME ticks
+    std::uint64_t newestTime = 0;  // the newest of write, change and creation
     FolderIdentity identity;
 };
 

@@ -63,10 +63,11 @@ UniqueHandle openSubfolderToHold(HANDLE parent, std::wstring_view name, BY_HANDL
     return plainFolder(openInFolder(parent, name, kHoldAccess, kHoldShare, FILE_DIRECTORY_FILE).handle, info);
 }
 
-// True when the folder at `path`, and every reparse point on the way there,
-// belongs to this user, SYSTEM or Administrators: a junction or a folder
-// planted by another account could lead a clean anywhere.
-bool trustedOnTheWay(const std::wstring &path)
+// Why the folder at `path` cannot be trusted: every reparse point on the way
+// there, and the folder itself, must belong to this user, SYSTEM or
+// Administrators, as a junction or a folder planted by another account could
+// lead a clean anywhere. TempFolderRefusal::none when they do.
+TempFolderRefusal untrustedOnTheWay(const std::wstring &path)
 {
     const Win32Account account;
     const auto open = [](const std::wstring &part, DWORD flags) {
@@ -78,17 +79,40 @@ bool trustedOnTheWay(const std::wstring &path)
         const std::wstring part = path.substr(0, end);
         const UniqueHandle link = open(part, FILE_FLAG_OPEN_REPARSE_POINT);
         BY_HANDLE_FILE_INFORMATION info{};
+        // Whose a folder on the way is cannot be told.
         if (!link || !::GetFileInformationByHandle(link.get(), &info))
-            return false;
+            return TempFolderRefusal::unusable;
         if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && !account.ownsOrTrusts(link.get()))
-            return false;
+            return TempFolderRefusal::untrustedOwner;
     }
     std::wstring whole = path;
     while (whole.size() > 3 && whole.back() == L'\\')
         whole.pop_back();
     const UniqueHandle link = open(whole, FILE_FLAG_OPEN_REPARSE_POINT);
     const UniqueHandle folder = open(whole, 0);
-    return link && folder && account.ownsOrTrusts(link.get()) && account.ownsOrTrusts(folder.get());
+    if (!link || !folder)
+        return TempFolderRefusal::unusable;
+    const bool trusted = account.ownsOrTrusts(link.get()) && account.ownsOrTrusts(folder.get());
+    return trusted ? TempFolderRefusal::none : TempFolderRefusal::untrustedOwner;
+}
+
+// Why a folder that cannot be opened is refused: what is not there, or
+// cannot be, does not exist; anything else keeps the user out.
+TempFolderRefusal refusalForOpenError(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DIRECTORY:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_NOT_READY:
+        return TempFolderRefusal::missing;
+    default:
+        return TempFolderRefusal::inaccessible;
+    }
 }
 
 // The names of `relative`, separated by backslashes, or nothing when one of
@@ -172,28 +196,37 @@ std::wstring systemTempFolder()
     return buffer;
 }
 
-Win32TempRoot::Win32TempRoot(const std::wstring &configured)
+Win32TempRoot::Win32TempRoot(const std::wstring &configured) { refusal_ = takeFolder(configured); }
+
+TempFolderRefusal Win32TempRoot::takeFolder(const std::wstring &configured)
 {
     // A relative path would follow the working folder around.
     const bool absolute = (configured.size() >= 3 && configured[1] == L':' && configured[2] == L'\\') ||
                           configured.starts_with(L"\\\\");
     if (!absolute)
-        return;
+        return TempFolderRefusal::notAbsolute;
     UniqueHandle folder(::CreateFileW(withLongPathPrefix(configured).c_str(), FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder)
+        return refusalForOpenError(::GetLastError());
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!folder || !::GetFileInformationByHandle(folder.get(), &info) ||
-        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return;
+    if (!::GetFileInformationByHandle(folder.get(), &info))
+        return TempFolderRefusal::inaccessible;
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return TempFolderRefusal::notAFolder;
     // Emptying a drive's root would empty the drive, whatever name leads there.
     const std::wstring finalPath = finalPathOf(folder.get());
-    if (finalPath.empty() || isVolumeRoot(finalPath) || isVolumeRoot(configured))
-        return;
+    if (finalPath.empty())
+        return TempFolderRefusal::unusable;
+    if (isVolumeRoot(finalPath) || isVolumeRoot(configured))
+        return TempFolderRefusal::systemRoot;
     // GetTempPathW falls back to the Windows folder, and a wrong TMP can name
     // the profile or any folder above it.
-    if (isOrHoldsProtectedFolder(identityOf(info)) || !trustedOnTheWay(configured))
-        return;
+    if (const TempFolderRefusal refusal = protectedFolderRefusal(identityOf(info)); refusal != TempFolderRefusal::none)
+        return refusal;
+    if (const TempFolderRefusal refusal = untrustedOnTheWay(configured); refusal != TempFolderRefusal::none)
+        return refusal;
     path_ = toUtf8(configured);
     prefix_ = folderPrefix(path_);
     finalPath_ = withLongPathPrefix(finalPath);
@@ -202,6 +235,7 @@ Win32TempRoot::Win32TempRoot(const std::wstring &configured)
     const FolderIdentity identity = identityOf(info);
     volume_ = identity.volume;
     fileIndex_ = identity.fileIndex;
+    return TempFolderRefusal::none;
 }
 
 std::optional<std::string_view> Win32TempRoot::relativePart(std::string_view path) const

@@ -7,6 +7,7 @@
 // from being renamed or removed, until the change is made.
 #pragma once
 
+#include "platform/TempFolderRefusal.h"
 #include "platform/win32/Win32Handle.h"
 
 #include <optional>
@@ -37,6 +38,8 @@ public:
 
     // The folder as configured, in UTF-8, or empty when it is not usable.
     const std::string &path() const { return path_; }
+    // Why path() is empty; TempFolderRefusal::none when it is not.
+    TempFolderRefusal refusal() const { return refusal_; }
 
     // An entry below the folder, reached for a change or a read: only through
     // the handles, never by its path.
@@ -59,10 +62,13 @@ public:
     bool contains(std::string_view path) const { return relativePart(path).has_value(); }
 
 private:
+    // Takes `configured` as the constructor says, or tells why not.
+    TempFolderRefusal takeFolder(const std::wstring &configured);
     std::optional<std::string_view> relativePart(std::string_view path) const;
     std::optional<Entry> reach(std::string_view path, bool holdLast) const;
 
     std::string path_;
+    TempFolderRefusal refusal_ = TempFolderRefusal::none;
     std::string prefix_;      // path_ with exactly one separator at the end
     std::wstring finalPath_;  // the folder in long-path form, links resolved, no trailing separator
     DWORD volume_ = 0;        // the folder's identity, checked before every change

@@ -42,6 +42,41 @@ TEST_F(Cleaner, CleanLeavesOnlyTheFileInUseAndTheFolderItself)
     EXPECT_TRUE(exists(root));
 }
 
+// What a dry run promises, the clean then does: the same files, bytes and
+// folders, the same entries kept.
+TEST_F(Cleaner, DryRunPromisesWhatTheCleanDoes)
+{
+    scratch.makeFile("tmp/a.txt", 10);
+    scratch.makeFile("tmp/deep/er/still/b.txt", 20);
+    scratch.makeDir("tmp/deep/empty");
+    scratch.makeDir("tmp/alone");
+    const std::string held = scratch.makeFile("tmp/busy/held.txt", 5);
+    scratch.makeFile("tmp/busy/free.txt", 7);
+    const UniqueHandle holder = holdOpen(held);
+
+    const auto cleanOnce = [&](bool dryRun) {
+        CleanRules rules;
+        rules.dryRun = dryRun;
+        cleaner.setRules(rules);
+        EXPECT_TRUE(cleaner.locateTempDir());
+        cleaner.scan();
+        return cleaner.clean();
+    };
+    const CleanReport promised = cleanOnce(true);
+    EXPECT_TRUE(exists(in("deep/er/still/b.txt")));
+    EXPECT_TRUE(exists(in("alone")));
+    const CleanReport done = cleanOnce(false);
+    EXPECT_EQ(done.dirsRemoved, 5);  // deep, er, still, empty, alone; busy stays
+    EXPECT_EQ(promised.dirsRemoved, done.dirsRemoved);
+    EXPECT_EQ(promised.filesRemoved, done.filesRemoved);
+    EXPECT_EQ(promised.bytesRecovered, done.bytesRecovered);
+    ASSERT_EQ(promised.kept.size(), done.kept.size());
+    for (std::size_t i = 0; i < done.kept.size(); ++i) {
+        EXPECT_EQ(promised.kept[i].path, done.kept[i].path);
+        EXPECT_EQ(promised.kept[i].reason, done.kept[i].reason);
+    }
+}
+
 TEST_F(Cleaner, JunctionGoesAndWhatItLeadsToStays)
 {
     const std::string farFile = scratch.makeFile("outside/keep/farFile.txt", 9);

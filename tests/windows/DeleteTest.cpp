@@ -89,12 +89,13 @@ TEST_F(Delete, FileHeldOpenIsInUseUntilItIsClosed)
     }
 }
 
-// Sets the entry's four times: each one is `old` hours ago, or now.
+// Sets the entry's four times, a file's or a folder's: each one is two hours
+// ago, or now.
 bool setTimes(const std::string &path, bool oldCreation, bool oldWrite, bool oldAccess, bool oldChange)
 {
     const UniqueHandle file(::CreateFileW(withLongPathPrefix(toWide(path)).c_str(), FILE_WRITE_ATTRIBUTES,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                          OPEN_EXISTING, 0, nullptr));
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     FILETIME nowTime{};
     ::GetSystemTimeAsFileTime(&nowTime);
     LARGE_INTEGER now{};
@@ -142,6 +143,103 @@ TEST_F(Delete, AgeIsTheNewestOfWriteChangeAndCreation)
     ASSERT_TRUE(setTimes(old, true, true, true, true));
     ASSERT_TRUE(os.prepareDeletes({std::chrono::seconds(INT64_MAX / 2), false}));
     EXPECT_EQ(os.deleteFile(old), Removal::keptFor(KeepReason::tooYoung));
+}
+
+// A folder is as young as its last change, however empty: one made a moment
+// ago is about to be used. Its age is given only when nothing else keeps it,
+// and a dry run judges it as the clean does.
+TEST_F(Delete, FolderMadeAMomentAgoIsKeptAsTooYoung)
+{
+    const struct {
+        const char *name;
+        std::chrono::seconds minimumAge;
+        bool holdsAFile;
+        bool dryRun;
+        Removal expected;
+    } cases[] = {
+        {"empty", std::chrono::hours(1), false, false, Removal::keptFor(KeepReason::tooYoung)},
+        {"holding", std::chrono::hours(1), true, false, Removal::leftAlone()},
+        {"any-age", std::chrono::seconds(0), false, false, Removal::went(0)},
+        {"dry-run", std::chrono::hours(1), false, true, Removal::keptFor(KeepReason::tooYoung)},
+    };
+    for (const auto &c : cases) {
+        const std::string folder = scratch.makeDir(std::string("tmp/") + c.name);
+        if (c.holdsAFile)
+            scratch.makeFile(std::string("tmp/") + c.name + "/file", 1);
+        ASSERT_TRUE(os.prepareDeletes({c.minimumAge, c.dryRun}));
+        EXPECT_EQ(os.removeFolder(folder), c.expected) << c.name;
+        EXPECT_EQ(exists(folder), !c.expected) << c.name;
+    }
+}
+
+// Deleting an entry changes the folder that held it: the clean's own changes
+// do not make a folder young, anyone else's do.
+TEST_F(Delete, FolderEmptiedByTheCleanKeepsItsAge)
+{
+    if (underWine())
+        GTEST_SKIP() << "runs on Windows only: Wine gives the Linux change time, which no program can set back";
+    const struct {
+        const char *name;
+        bool changedByAnother;
+        Removal expected;
+    } cases[] = {
+        {"emptied", false, Removal::went(0)},
+        {"changed-since", true, Removal::keptFor(KeepReason::tooYoung)},
+    };
+    for (const auto &c : cases) {
+        const std::string folder = scratch.makeDir(std::string("tmp/") + c.name);
+        const std::string file = scratch.makeFile(std::string("tmp/") + c.name + "/old.txt", 3);
+        ASSERT_TRUE(setTimes(file, true, true, true, true)) << c.name;
+        ASSERT_TRUE(setTimes(folder, true, true, true, true)) << c.name;
+        ASSERT_TRUE(os.prepareDeletes({std::chrono::hours(1), false}));
+        EXPECT_EQ(os.deleteFile(file), Removal::went(3)) << c.name;
+        if (c.changedByAnother) {
+            const std::string passing = scratch.makeFile(std::string("tmp/") + c.name + "/passing", 1);
+            ASSERT_TRUE(::DeleteFileW(withLongPathPrefix(toWide(passing)).c_str())) << c.name;
+        }
+        EXPECT_EQ(os.removeFolder(folder), c.expected) << c.name;
+        EXPECT_EQ(exists(folder), !c.expected) << c.name;
+    }
+}
+
+// A dry run promises the folders the clean would remove: those empty now,
+// and those holding only what the dry run would delete. It changes nothing
+// and marks nothing for deletion.
+TEST_F(Delete, DryRunPromisesTheFoldersTheCleanWouldRemove)
+{
+    const std::string empty = scratch.makeDir("tmp/empty");
+    const std::string file = scratch.makeFile("tmp/outer/inner/file", 4);
+    const std::string inner = in("outer/inner");
+    const std::string outer = in("outer");
+    const std::string held = scratch.makeFile("tmp/busy/held", 5);
+    const UniqueHandle holder = holdOpen(held);
+    const std::string working = scratch.makeDir("tmp/working");
+    const UniqueHandle workingHolder = holdOpen(working, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_TRUE(holder && workingHolder);
+
+    ASSERT_TRUE(os.prepareDeletes({std::chrono::seconds(0), true}));
+    EXPECT_EQ(os.deleteFile(file), Removal::went(4));
+    EXPECT_EQ(os.deleteFile(held), Removal::keptFor(KeepReason::inUse));
+    const struct {
+        std::string folder;
+        Removal expected;
+    } cases[] = {
+        {empty, Removal::went(0)},
+        {inner, Removal::went(0)},  // its file would be gone
+        {outer, Removal::went(0)},  // and the folder inside it
+        {in("busy"), Removal::leftAlone()},
+        {working, Removal::keptFor(KeepReason::inUse)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(os.removeFolder(c.folder), c.expected) << c.folder;
+    for (const std::string &path : {empty, file, inner, outer, held, working})
+        EXPECT_TRUE(exists(path)) << path;
+
+    // Nothing was left marked: the real clean finds every entry as it was.
+    ASSERT_TRUE(os.prepareDeletes({std::chrono::seconds(0), false}));
+    EXPECT_EQ(os.deleteFile(file), Removal::went(4));
+    for (const std::string &folder : {empty, inner, outer})
+        EXPECT_EQ(os.removeFolder(folder), Removal::went(0)) << folder;
 }
 
 TEST_F(Delete, FolderHeldOpenIsInUseUntilItIsClosed)

@@ -5,6 +5,8 @@
 #include "tests/windows/Win32Fixtures.h"
 #include "tests/windows/Win32TempFolderFixture.h"
 
+#include <vector>
+
 namespace belmarin::test {
 namespace {
 
@@ -35,6 +37,47 @@ std::string parentOf(std::string folder)
     return folder.substr(0, separator < 3 ? 3 : separator);
 }
 
+// Each refusal tells why, in the words the other systems use where they
+// apply.
+TEST(TempPath, RefusalSaysWhy)
+{
+    ScratchDir scratch;
+    const std::string folder = scratch.makeDir("tmp");
+    const std::string file = scratch.makeFile("a-file");
+    const struct {
+        std::string configured;
+        TempFolderRefusal refusal;
+    } cases[] = {
+        {folder, TempFolderRefusal::none},
+        {"C:\\", TempFolderRefusal::systemRoot},
+        {"C:", TempFolderRefusal::notAbsolute},
+        {"relative\\tmp", TempFolderRefusal::notAbsolute},
+        {scratch / "missing", TempFolderRefusal::missing},
+        {scratch / "missing\\below", TempFolderRefusal::missing},
+        {file + "\\below", TempFolderRefusal::missing},
+        {folder + "\\" + std::string(300, 'x'), TempFolderRefusal::missing},
+        {file, TempFolderRefusal::notAFolder},
+        {knownFolder(FOLDERID_Profile), TempFolderRefusal::homeFolder},
+        {parentOf(knownFolder(FOLDERID_Profile)), TempFolderRefusal::homeFolder},
+    };
+    for (const auto &c : cases) {
+        setGivenTempFolder(toWide(c.configured));
+        Win32OsServices os;
+        EXPECT_EQ(os.tempFolderRefusal(), c.refusal) << c.configured;
+        EXPECT_EQ(os.tempPath().empty(), c.refusal != TempFolderRefusal::none) << c.configured;
+    }
+    setGivenTempFolder({});
+}
+
+// The variable `name` of the environment, in UTF-8; empty when it is unset.
+std::string environmentValue(const wchar_t *name)
+{
+    std::wstring value(32768, L'\0');
+    const DWORD length = ::GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+    value.resize(length < value.size() ? length : 0);
+    return toUtf8(value);
+}
+
 std::string upperCase(std::string text)
 {
     for (char &c : text)
@@ -51,7 +94,7 @@ TEST(TempPath, RefusesSystemFoldersTheProfileAndEveryFolderHoldingThem)
     const std::string windows = knownFolder(FOLDERID_Windows);
     ASSERT_FALSE(profile.empty());
     ASSERT_FALSE(windows.empty());
-    const std::string refused[] = {
+    std::vector<std::string> refused = {
         profile,
         profile + "\\",
         upperCase(profile),
@@ -59,12 +102,20 @@ TEST(TempPath, RefusesSystemFoldersTheProfileAndEveryFolderHoldingThem)
         windows,
         upperCase(windows) + "\\",
         knownFolder(FOLDERID_ProgramFiles),
+        knownFolder(FOLDERID_ProgramFilesX86),
         knownFolder(FOLDERID_ProgramData),
     };
+    // A 32-bit program on 64-bit Windows has "Program Files (x86)" for
+    // FOLDERID_ProgramFiles: the 64-bit folder is refused too, as it is
+    // named for any program. 32-bit Windows names none.
+    for (const std::string &folder : {knownFolder(FOLDERID_ProgramFilesX64), environmentValue(L"ProgramW6432")})
+        if (!folder.empty())
+            refused.push_back(folder);
     for (const std::string &folder : refused) {
         ScopedTmpdir tmpdir(folder);
         Win32OsServices os;
         EXPECT_EQ(os.tempPath(), "") << folder;
+        EXPECT_NE(os.tempFolderRefusal(), TempFolderRefusal::none) << folder;
     }
 }
 
