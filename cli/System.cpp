@@ -41,8 +41,6 @@ extern "C" void stopWork(int signal)
 
 #ifdef _WIN32
 
-bool stderrIsTerminal() { return ::_isatty(::_fileno(stderr)) != 0; }
-
 // A console understands escapes once asked to (stderrTakesEscapes); where it
 // cannot be asked, the line is padded instead.
 bool terminalClearsLines() { return stderrTakesEscapes(); }

@@ -3,9 +3,16 @@
 #include "tests/windows/Win32Fixtures.h"
 #include "tests/windows/Win32TempFolderFixture.h"
 
+#include "platform/TempFolderRefusal.h"
+#include "tests/windows/TestConsole.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdint>
+#include <cwchar>
+#include <thread>
+#include <vector>
 
 namespace belmarin::test {
 namespace {
@@ -13,26 +20,50 @@ namespace {
 struct CliRun {
     DWORD exitCode = 0;
     std::string out;
+    std::string err;
 };
 
-// Runs belmarin-cli.exe with `arguments`; it inherits this process's
-// environment, TMP included.
-CliRun runCli(const std::string &arguments)
+// Everything `pipe` gives until its write ends are closed.
+std::string readAll(HANDLE pipe)
+{
+    std::string text;
+    char buffer[4096];
+    DWORD read = 0;
+    while (::ReadFile(pipe, buffer, sizeof buffer, &read, nullptr) && read > 0)
+        text.append(buffer, read);
+    return text;
+}
+
+struct Pipe {
+    UniqueHandle reader;
+    UniqueHandle writer;  // inherited by the command
+};
+
+Pipe makePipe()
 {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE readEnd = nullptr;
     HANDLE writeEnd = nullptr;
     EXPECT_TRUE(::CreatePipe(&readEnd, &writeEnd, &inheritable, 0));
-    const UniqueHandle reader(readEnd);
-    UniqueHandle writer(writeEnd);
-    ::SetHandleInformation(reader.get(), HANDLE_FLAG_INHERIT, 0);
+    Pipe pipe{UniqueHandle(readEnd), UniqueHandle(writeEnd)};
+    ::SetHandleInformation(pipe.reader.get(), HANDLE_FLAG_INHERIT, 0);
+    return pipe;
+}
 
+// Runs belmarin-cli.exe with `arguments`; it inherits this process's
+// environment, TMP included. Its output and errors are read through pipes,
+// or go to `console` (an inheritable screen buffer of this process's
+// console) when one is given.
+CliRun runCli(const std::string &arguments, HANDLE console = nullptr)
+{
+    Pipe out = makePipe();
+    Pipe err = makePipe();
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = writer.get();
-    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdOutput = console ? console : out.writer.get();
+    startup.hStdError = console ? console : err.writer.get();
     std::wstring program = toWide(BELMARIN_CLI);
     std::replace(program.begin(), program.end(), L'/', L'\\');
     std::wstring commandLine = L"\"" + program + L"\" " + toWide(arguments);
@@ -45,14 +76,32 @@ CliRun runCli(const std::string &arguments)
     }
     const UniqueHandle child(process.hProcess);
     const UniqueHandle thread(process.hThread);
-    writer.reset();  // the child holds the only write end now
-    char buffer[4096];
-    DWORD read = 0;
-    while (::ReadFile(reader.get(), buffer, sizeof buffer, &read, nullptr) && read > 0)
-        run.out.append(buffer, read);
+    // The child holds the only write ends now.
+    out.writer.reset();
+    err.writer.reset();
+    std::thread errors([&] { run.err = readAll(err.reader.get()); });
+    run.out = readAll(out.reader.get());
+    errors.join();
     ::WaitForSingleObject(child.get(), INFINITE);
     ::GetExitCodeProcess(child.get(), &run.exitCode);
     return run;
+}
+
+// The lines of `text`, each without its end ("\n" or "\r\n").
+std::vector<std::string> linesOf(const std::string &text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (line.ends_with('\r'))
+            line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
 }
 
 // `path` as one argument of a command line: a backslash before the closing
@@ -186,6 +235,167 @@ TEST_F(Cli, ProfileAndWhatHoldsItAreRefused)
         ScopedTmpdir tmp(folder);
         EXPECT_EQ(runCli("scan --json").exitCode, 2U) << folder;
         EXPECT_EQ(runCli("--temp-dir " + quoted(folder) + " scan").exitCode, 2U) << folder;
+    }
+}
+
+// Each refusal names the folder and says why, as on the other systems.
+TEST_F(Cli, ARefusedFolderIsRefusedForItsOwnReason)
+{
+    const std::string aFile = scratch.makeFile("a-file");
+    const std::string profile = knownFolder(FOLDERID_Profile);
+    ASSERT_FALSE(profile.empty());
+    const struct {
+        std::string folder;
+        TempFolderRefusal refusal;
+    } cases[] = {
+        {scratch / "missing", TempFolderRefusal::missing},
+        {scratch / "缺失\\below", TempFolderRefusal::missing},
+        {aFile + "\\below", TempFolderRefusal::missing},
+        {aFile, TempFolderRefusal::notAFolder},
+        {"relative\\tmp", TempFolderRefusal::notAbsolute},
+        {"C:\\", TempFolderRefusal::systemRoot},
+        {profile, TempFolderRefusal::homeFolder},
+        {profile.substr(0, profile.rfind('\\')), TempFolderRefusal::homeFolder},
+        // Windows' own folders have no words of their own among the refusals.
+        {knownFolder(FOLDERID_Windows), TempFolderRefusal::unusable},
+    };
+    for (const auto &c : cases) {
+        const CliRun run = runCli("--temp-dir " + quoted(c.folder) + " scan");
+        EXPECT_EQ(run.exitCode, 2U) << c.folder;
+        EXPECT_EQ(run.out, "") << c.folder;
+        const std::vector<std::string> expected = {"belmarin-cli: no usable temporary folder (" + c.folder +
+                                                   "): " + std::string(refusalText(c.refusal))};
+        EXPECT_EQ(linesOf(run.err), expected) << c.folder;
+    }
+}
+
+// Both Program Files folders, for the 64-bit and the 32-bit program alike: a
+// 32-bit program on 64-bit Windows is told "Program Files (x86)" where it
+// asks for Program Files.
+TEST_F(Cli, BothProgramFilesFoldersAreRefused)
+{
+    int refused = 0;
+    for (const KNOWNFOLDERID *id : {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86, &FOLDERID_ProgramFilesX64}) {
+        const std::string folder = knownFolder(*id);
+        if (folder.empty())
+            continue;  // 32-bit Windows has no 64-bit folder
+        EXPECT_EQ(runCli("--temp-dir " + quoted(folder) + " scan").exitCode, 2U) << folder;
+        ++refused;
+    }
+    EXPECT_GE(refused, 2);
+}
+
+// An empty folder made a moment ago is about to be used: with a minimum age
+// it stays, as on the other systems, and the dry run says so too.
+TEST_F(Cli, FolderMadeAMomentAgoIsKeptAsTooYoung)
+{
+    const std::string fresh = scratch.makeDir("tmp/fresh");
+    for (const char *dryRun : {" --dry-run", ""}) {
+        const CliRun run = runCli(std::string("clean --json --older-than 1d") + dryRun);
+        EXPECT_EQ(run.exitCode, 1U) << dryRun;  // done, something kept
+        const auto json = nlohmann::json::parse(run.out, nullptr, false);
+        ASSERT_FALSE(json.is_discarded()) << run.out;
+        EXPECT_EQ(json.value("subfolders_removed", -1), 0) << dryRun;
+        ASSERT_EQ(json["kept"].size(), 1U) << run.out;
+        EXPECT_EQ(json["kept"][0].value("path", ""), fresh);
+        EXPECT_EQ(json["kept"][0].value("reason", ""), "too young");
+        EXPECT_TRUE(exists(fresh));
+    }
+}
+
+// The program as the system loads it, for its resources only.
+struct LoadedAsData {
+    explicit LoadedAsData(const std::wstring &path)
+        : module(::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE))
+    {
+    }
+    ~LoadedAsData()
+    {
+        if (module)
+            ::FreeLibrary(module);
+    }
+    LoadedAsData(const LoadedAsData &) = delete;
+    LoadedAsData &operator=(const LoadedAsData &) = delete;
+    HMODULE module;
+};
+
+// The string `name` of the version information's first language, from
+// version.dll, which the test programs do not link.
+std::string versionString(const std::wstring &path, const std::wstring &name)
+{
+    const HMODULE version = ::LoadLibraryW(L"version.dll");
+    if (!version)
+        return {};
+    const auto call = [&](const char *function) { return reinterpret_cast<void (*)()>(::GetProcAddress(version, function)); };
+    const auto sizeOf = reinterpret_cast<DWORD(WINAPI *)(LPCWSTR, LPDWORD)>(call("GetFileVersionInfoSizeW"));
+    const auto read = reinterpret_cast<BOOL(WINAPI *)(LPCWSTR, DWORD, DWORD, LPVOID)>(call("GetFileVersionInfoW"));
+    const auto query = reinterpret_cast<BOOL(WINAPI *)(LPCVOID, LPCWSTR, LPVOID *, PUINT)>(call("VerQueryValueW"));
+    std::string value;
+    std::vector<std::uint8_t> data(sizeOf && read && query ? sizeOf(path.c_str(), nullptr) : 0);
+    WORD *language = nullptr;
+    UINT length = 0;
+    if (!data.empty() && read(path.c_str(), 0, static_cast<DWORD>(data.size()), data.data()) &&
+        query(data.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void **>(&language), &length) &&
+        length >= 2 * sizeof(WORD)) {
+        wchar_t block[64];
+        std::swprintf(block, 64, L"\\StringFileInfo\\%04x%04x\\", language[0], language[1]);
+        wchar_t *text = nullptr;
+        if (query(data.data(), (block + name).c_str(), reinterpret_cast<void **>(&text), &length) && length > 0)
+            value = toUtf8(std::wstring_view(text, length - 1));
+    }
+    ::FreeLibrary(version);
+    return value;
+}
+
+// Run as the user who starts it, on the Windows it was made for, and named
+// with its version, as belmarin.exe is.
+TEST_F(Cli, ProgramCarriesAManifestAndItsVersion)
+{
+    std::wstring program = toWide(BELMARIN_CLI);
+    std::replace(program.begin(), program.end(), L'/', L'\\');
+    {
+        const LoadedAsData loaded(program);
+        ASSERT_TRUE(loaded.module);
+        const HRSRC found = ::FindResourceW(loaded.module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+        ASSERT_TRUE(found) << "no manifest";
+        const auto *bytes = static_cast<const char *>(::LockResource(::LoadResource(loaded.module, found)));
+        ASSERT_TRUE(bytes);
+        const std::string manifest(bytes, ::SizeofResource(loaded.module, found));
+        for (const char *part : {"<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>",
+                                 "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"})
+            EXPECT_NE(manifest.find(part), std::string::npos) << part << " in " << manifest;
+    }
+    // The version the program prints is the one Windows shows.
+    const std::vector<std::string> printed = linesOf(runCli("--version").out);
+    ASSERT_FALSE(printed.empty());
+    EXPECT_EQ("belmarin-cli " + versionString(program, L"FileVersion"), printed[0]);
+    EXPECT_EQ(versionString(program, L"OriginalFilename"), "belmarin-cli.exe");
+    EXPECT_EQ(versionString(program, L"ProductName"), "Belmarin");
+}
+
+// On a console, names outside the ANSI code page show as they are, in the
+// errors as in the output: the console shows what a pipe gets.
+TEST_F(Cli, ConsoleShowsNamesAsTheyAre)
+{
+    const TestConsole console;
+    if (!console)
+        GTEST_SKIP() << "no console to read back: Wine makes one only where it has a display (xvfb-run gives one)";
+    const std::string given = scratch.makeDir("José-временный");
+    scratch.makeFile("José-временный/файл.txt", 3);
+    const struct {
+        const char *name;
+        std::string arguments;
+    } cases[] = {
+        {"an error", "--temp-dir " + quoted(scratch / "José-нет") + " scan"},
+        {"a report", "--temp-dir " + quoted(given) + " clean --dry-run --verbose"},
+    };
+    for (const auto &c : cases) {
+        const CliRun piped = runCli(c.arguments);
+        ASSERT_FALSE(piped.err.empty() && piped.out.empty()) << c.name;
+        console.clear();
+        const CliRun shown = runCli(c.arguments, console.buffer());
+        EXPECT_EQ(shown.exitCode, piped.exitCode) << c.name;
+        EXPECT_EQ(console.lines(), linesOf(piped.err + piped.out)) << c.name;
     }
 }
 
