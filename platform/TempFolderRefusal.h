@@ -19,6 +19,7 @@ enum class TempFolderRefusal : std::uint8_t {
     pseudoFileSystem,  // a window on the kernel or the devices
     homeFolder,      // the user's home folder or another user's, or a folder that holds one
     systemTree,      // the system's own files (/etc, /usr, /var and the like), or a folder in them
+    windowsFolder,   // Windows' own folders, or a folder that holds one
 };
 
 // A short English explanation, to follow "cannot use FOLDER: ".
@@ -47,6 +48,8 @@ constexpr std::string_view refusalText(TempFolderRefusal refusal)
         return "it is, or holds, your home folder or another user's";
     case TempFolderRefusal::systemTree:
         return "it is one of the system's own folders (/etc, /usr, /var and the like), or lies inside one";
+    case TempFolderRefusal::windowsFolder:
+        return "it is, or holds, one of Windows' own folders (the Windows folder, Program Files, ProgramData)";
     }
     return "it is not a usable temporary folder";
 }

@@ -34,8 +34,8 @@ std::wstring environmentFolder(const wchar_t *name)
     return value;
 }
 
-// Windows' own folders, for which the refusals have no words of their own.
-constexpr TempFolderRefusal kWindowsOwn = TempFolderRefusal::unusable;
+// Windows' own folders: the Windows folder, Program Files, ProgramData.
+constexpr TempFolderRefusal kWindowsOwn = TempFolderRefusal::windowsFolder;
 
 struct ProtectedFolder {
     std::wstring path;

@@ -256,8 +256,7 @@ TEST_F(Cli, ARefusedFolderIsRefusedForItsOwnReason)
         {"C:\\", TempFolderRefusal::systemRoot},
         {profile, TempFolderRefusal::homeFolder},
         {profile.substr(0, profile.rfind('\\')), TempFolderRefusal::homeFolder},
-        // Windows' own folders have no words of their own among the refusals.
-        {knownFolder(FOLDERID_Windows), TempFolderRefusal::unusable},
+        {knownFolder(FOLDERID_Windows), TempFolderRefusal::windowsFolder},
     };
     for (const auto &c : cases) {
         const CliRun run = runCli("--temp-dir " + quoted(c.folder) + " scan");
