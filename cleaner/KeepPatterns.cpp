@@ -17,6 +17,95 @@ std::string_view withoutTrailingSlashes(std::string_view pattern)
     return pattern;
 }
 
+// One character of UTF-8 text: its code point and how many bytes it takes.
+// A byte that starts no well-formed sequence is a character of its own, with
+// a value above every code point, so that it matches only itself.
+struct Character {
+    char32_t value;
+    std::size_t size;
+};
+
+Character characterAt(std::string_view text, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    const Character single{static_cast<char32_t>(0x110000 + lead), 1};
+    if (lead < 0x80)
+        return {lead, 1};
+    // The bytes that follow, and the smallest second byte, that each lead takes:
+    // anything less would spell a shorter sequence the long way.
+    std::size_t size = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    char32_t value = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        size = 2;
+        value = lead & 0x1FU;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        size = 3;
+        value = lead & 0x0FU;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        size = 4;
+        value = lead & 0x07U;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
+    } else {
+        return single;
+    }
+    if (text.size() - at < size || byte(at + 1) < low || byte(at + 1) > high)
+        return single;
+    for (std::size_t i = 1; i < size; ++i) {
+        if ((byte(at + i) & 0xC0U) != 0x80U)
+            return single;
+        value = (value << 6) | (byte(at + i) & 0x3FU);
+    }
+    return {value, size};
+}
+
+bool isNegation(char c) { return c == '!' || c == '^'; }
+
+// Where the set that the "[" at `open` starts is closed, as a shell reads it:
+// a "!" or "^" first negates it, a "]" first (after that) is one of the set.
+// Nothing when no "]" closes it within the name: then the "[" is itself.
+std::optional<std::size_t> setEnd(std::string_view pattern, std::size_t open)
+{
+    std::size_t at = open + 1;
+    if (at < pattern.size() && isNegation(pattern[at]))
+        ++at;
+    if (at < pattern.size() && pattern[at] == ']')
+        ++at;
+    for (; at < pattern.size() && pattern[at] != '/'; ++at) {
+        if (pattern[at] == ']')
+            return at;
+    }
+    return std::nullopt;
+}
+
+// True when `c` is one of the set "[...]" from `open` to `close`: a member
+// such as "a", or a range such as "a-z"; a "-" first or last is itself.
+bool inSet(std::string_view pattern, std::size_t open, std::size_t close, char32_t c)
+{
+    std::size_t at = open + 1;
+    const bool negated = isNegation(pattern[at]);
+    if (negated)
+        ++at;
+    bool found = false;
+    while (at < close) {
+        const Character first = characterAt(pattern, at);
+        at += first.size;
+        if (at + 1 < close && pattern[at] == '-') {
+            const Character last = characterAt(pattern, at + 1);
+            at += 1 + last.size;
+            found = found || (first.value <= c && c <= last.value);
+        } else {
+            found = found || first.value == c;
+        }
+    }
+    return found != negated;
+}
+
 // Matches a pattern against a path, remembering every (pattern, path)
 // position pair already found not to match, so that no pair is tried twice
 // and a pattern full of stars stays within pattern length x path length.
@@ -62,6 +151,17 @@ private:
             }
             return false;
         }
+        const bool nameGoesOn = s < path_.size() && path_[s] != '/';
+        if (pattern_[p] == '?')
+            return nameGoesOn && from(p + 1, s + characterAt(path_, s).size);
+        if (pattern_[p] == '[') {
+            if (const auto close = setEnd(pattern_, p)) {
+                if (!nameGoesOn)
+                    return false;
+                const Character c = characterAt(path_, s);
+                return inSet(pattern_, p, *close, c.value) && from(*close + 1, s + c.size);
+            }
+        }
         return s < path_.size() && path_[s] == pattern_[p] && from(p + 1, s + 1);
     }
 
@@ -69,6 +169,27 @@ private:
     std::string_view path_;
     std::vector<bool> failed_;
 };
+
+// True when a set names a class, an equivalence or a collating element, such
+// as "[[:digit:]]": this matcher would take it as a set of the name's
+// characters followed by a "]", not what whoever wrote it meant.
+bool namesCharacterClass(std::string_view pattern)
+{
+    for (std::size_t at = pattern.find('['); at != std::string_view::npos; at = pattern.find('[', at + 1)) {
+        const auto close = setEnd(pattern, at);
+        if (!close)
+            continue;
+        const std::string_view members = pattern.substr(at + 1, *close - at - 1);
+        for (std::size_t inner = members.find('['); inner != std::string_view::npos;
+             inner = members.find('[', inner + 1)) {
+            const char kind = inner + 1 < members.size() ? members[inner + 1] : '\0';
+            if ((kind == ':' || kind == '=' || kind == '.') && inner + 2 < members.size() && members.back() == kind)
+                return true;
+        }
+        at = *close;
+    }
+    return false;
+}
 
 bool matchFrom(std::string_view pattern, std::string_view path) { return Matcher(pattern, path).matches(); }
 
@@ -104,6 +225,8 @@ std::optional<std::string> keepPatternProblem(std::string_view pattern, PathRule
     const std::vector<std::string_view> names = namesOfPath(spelt, '/');
     if (!std::all_of(names.begin(), names.end(), isPlainName))
         return "an empty, \".\" or \"..\" name";
+    if (namesCharacterClass(spelt))
+        return "a character class such as [:digit:]; list the characters instead, as in [0-9]";
     return std::nullopt;
 }
 

@@ -1,7 +1,11 @@
 // The user's keep patterns: wildcards on a path relative to the temporary
 // folder. "*" matches any run of characters within one name, "**" any run
 // that may cross "/", and "**/" may also match nothing, so "**/x" keeps "x"
-// at the top as well as deeper down. Everything else stands for itself.
+// at the top as well as deeper down. As in a shell, "?" matches one character
+// and "[...]" one character of a set: "[abc]", a range "[a-z]", or any but
+// those listed "[!x]" ("[^x]"); neither matches "/", and a "[" that no "]"
+// closes within its name stands for itself. Everything else stands for itself:
+// there is no escape ("\" separates names on Windows), so "[*]" matches a "*".
 #pragma once
 
 #include "platform/OsServices.h"
@@ -24,7 +28,8 @@ inline constexpr PathRules kSystemPathRules{kPathSeparator == '\\', kPathSeparat
 
 // Why `pattern` cannot be used, or nothing when it can: it must not be empty,
 // absolute, or hold an empty, "." or ".." name (it could never match a path
-// the cleaner sees).
+// the cleaner sees), nor a class such as "[[:digit:]]", which a shell knows
+// and this matcher does not.
 std::optional<std::string> keepPatternProblem(std::string_view pattern, PathRules rules = kSystemPathRules);
 
 // True when `pattern` matches the whole of `relativePath`.

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <span>
 #include <tuple>
 #include <fstream>
 
@@ -312,13 +313,22 @@ TEST(SettingsFile, IsReadThroughLinksAndALinkToNothingIsAProblem)
     EXPECT_EQ(found.problems[0].kind, SettingsProblemKind::danglingLink);
 }
 
+// One pattern on one path, and whether it matches.
+struct PatternCase {
+    const char *pattern;
+    const char *path;
+    bool matches;
+};
+
+void expectMatches(std::span<const PatternCase> cases)
+{
+    for (const PatternCase &c : cases)
+        EXPECT_EQ(matchesKeepPattern(c.pattern, c.path), c.matches) << c.pattern << " on " << c.path;
+}
+
 TEST(KeepPattern, MatchesWholePathsBelowTheFolder)
 {
-    const struct {
-        const char *pattern;
-        const char *path;
-        bool matches;
-    } cases[] = {
+    const PatternCase cases[] = {
         {"*.lock", "a.lock", true},
         {"*.lock", "dir/a.lock", false},  // "*" stays within one name
         {"*.lock", "a.lock.bak", false},
@@ -345,8 +355,63 @@ TEST(KeepPattern, MatchesWholePathsBelowTheFolder)
         {"exact", "exact", true},
         {"exact", "exactly", false},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(matchesKeepPattern(c.pattern, c.path), c.matches) << c.pattern << " on " << c.path;
+    expectMatches(cases);
+}
+
+// "?" and "[...]" as a shell reads them within one name: one character,
+// never "/", and a "[" no "]" closes within its name stands for itself.
+TEST(KeepPattern, MatchesOneCharacterAndSetsAsAShellDoes)
+{
+    const PatternCase cases[] = {
+        {"?.log", "a.log", true},
+        {"?.log", "ab.log", false},
+        {"?.log", ".log", false},  // one character, not none
+        {"a?c", "a/c", false},
+        {"dir?", "dir/x", false},  // nor does it reach into a folder
+        {"?", "名", true},         // a character, not a byte
+        {"??", "名字", true},
+        {"?", "名字", false},
+        {"a?", "a\xFF", true},  // a byte that is no UTF-8 is one character
+        {"core.[0-9]*", "core.1234", true},
+        {"core.[0-9]*", "core.x", false},
+        {"[abc].txt", "b.txt", true},
+        {"[abc].txt", "d.txt", false},
+        {"[abc].txt", "ab.txt", false},
+        {"[!abc].txt", "d.txt", true},
+        {"[!abc].txt", "a.txt", false},
+        {"[^abc].txt", "d.txt", true},
+        {"[^abc].txt", "c.txt", false},
+        {"a[!x]b", "a/b", false},  // not even a negated set matches "/"
+        {"a[!x]b", "ab", false},
+        {"[]x]", "]", true},  // a "]" first is one of the set
+        {"[]x]", "x", true},
+        {"[!]]", "]", false},
+        {"[!]]", "a", true},
+        {"[a-]", "-", true},  // a "-" first or last is itself
+        {"[-a]", "-", true},
+        {"[a-c]", "-", false},
+        {"[z-a]", "m", false},  // a range backwards holds nothing
+        {"[*]", "*", true},     // "*", "?" and "[" in a set are themselves
+        {"[*]", "x", false},
+        {"[?]", "?", true},
+        {"[?]", "x", false},
+        {"[[]", "[", true},
+        {"[é]", "é", true},
+        {"[à-ü]", "é", true},
+        {"[a-z]", "é", false},
+        {"x[é]", "x\xC3", false},  // half a character is not the character
+        {"file[1", "file[1", true},  // never closed: a plain "["
+        {"file[1", "file1", false},
+        {"[", "[", true},
+        {"a[b/c]d", "a[b/c]d", true},  // a set stays within one name
+        {"a[b/c]d", "ab", false},
+        {"a[b/c]d", "a/d", false},
+        {"**/[0-9][0-9]", "a/b/42", true},
+        {"**/[0-9][0-9]", "a/b/4", false},
+        {"session-?/**", "session-1/x/y", true},
+        {"[ab]*[ab]*[ab]*[ab]*[ab]*[ab]*c", "abababababababababababababababababababababababab", false},  // stays fast
+    };
+    expectMatches(cases);
 }
 
 TEST(KeepPattern, AKeptFolderKeepsAllItHolds)
@@ -367,6 +432,13 @@ TEST(KeepPattern, RefusesPatternsThatCouldNeverMatch)
     for (const char *bad : {"", "/abs", "a//b", "./a", "a/../b", "..", "a/."})
         EXPECT_TRUE(keepPatternProblem(bad).has_value()) << bad;
     for (const char *good : {"a", "a/", "**", "*.tmp", "a/**/b", ".hidden", "..x"})
+        EXPECT_FALSE(keepPatternProblem(good).has_value()) << good;
+
+    // A shell's classes would be read as sets of their names' letters.
+    for (const char *bad : {"[[:digit:]]", "log.[![:alpha:]]*", "[[=a=]]", "dir/[[.hyphen.]]"})
+        EXPECT_EQ(keepPatternProblem(bad), "a character class such as [:digit:]; list the characters instead, as in [0-9]")
+            << bad;
+    for (const char *good : {"[:digit:]", "[[:]", "[a[.]", "file[1", "[!]]", "core.[0-9]*", "[[:x"})
         EXPECT_FALSE(keepPatternProblem(good).has_value()) << good;
 }
 
@@ -392,6 +464,12 @@ TEST(KeepPattern, FollowsTheSystemsSeparatorsAndCase)
         {"keepme", "keepme/inside.txt", true, true},
         {"keepme", "keepmeNot", false, false},
         {"dir\\name", "dir\\name", true, true},  // one odd name on POSIX, a folder and a name on Windows
+        {"REPORT-?.TXT", "report-1.txt", false, true},
+        {"[a-c]*.log", "B.LOG", false, true},
+        {"[!a]X", "AX", true, false},
+        {"a?b", "a\\b", true, false},  // "?" never stands for a separator
+        {"a[\\]b", "a\\b", true, false},  // nor does a set, even one that names it
+        {"dir\\[ab]", "dir\\A", false, true},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(KeepPatterns({c.pattern}, posix).keeps(c.path), c.onPosix) << c.pattern << " on " << c.path;
