@@ -7,6 +7,7 @@
 #include <QApplication>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <iostream>
@@ -74,8 +75,16 @@ int main(int argc, char *argv[])
                      "belmarin-cli works without one\n";
         return EXIT_FAILURE;
     }
-    // Before the application object, which settles where Qt keeps its files.
-    belmarin::provideRuntimeFolder();
+    // Before the application object, which settles where Qt keeps its files:
+    // without a runtime folder it would make one in the temporary folder.
+    if (!belmarin::provideRuntimeFolder()) {
+        std::cerr << "belmarin: no private runtime folder for the window (XDG_RUNTIME_DIR is not set, and neither "
+                     "/run/user/"
+                  << ::geteuid()
+                  << " nor a cache folder in a home folder will do); set XDG_RUNTIME_DIR to a folder of your own "
+                     "with mode 0700, outside the temporary folder\n";
+        return EXIT_FAILURE;
+    }
     QApplication app(argc, argv);
     const auto os = belmarin::makeSystemServices();
     return belmarin::runProgram(*os, {}, belmarin::makeSystemServices);

@@ -14,10 +14,14 @@
 #include <QTextBlock>
 #include <QTextEdit>
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace belmarin::test {
 namespace {
@@ -363,7 +367,7 @@ TEST(RuntimeFolder, TheUsersRunFolderElseAPrivateOneInTheCache)
         SCOPED_TRACE(c.name);
         ScratchDir scratch;
         c.layOut(scratch);
-        const std::string chosen = chooseRuntimeFolder(me, scratch / "run", scratch / "cache");
+        const std::string chosen = chooseRuntimeFolder(me, scratch / "run", {scratch / "cache"});
         const std::string expected = !c.chosen ? scratch / ("run/" + mine) : *c.chosen ? scratch / c.chosen : "";
         EXPECT_EQ(chosen, expected);
         if (c.chosen && *c.chosen) {
@@ -380,10 +384,135 @@ TEST(RuntimeFolder, AFolderOfAnotherUserIsNotTaken)
     const std::string run = scratch.makeDir("run/0");
     ASSERT_EQ(::chmod(run.c_str(), 0700), 0);
     ASSERT_EQ(::chown(run.c_str(), 65534, 65534), 0);
-    EXPECT_EQ(chooseRuntimeFolder(0, scratch / "run", scratch / "cache"), scratch / "cache/belmarin/runtime");
+    EXPECT_EQ(chooseRuntimeFolder(0, scratch / "run", {scratch / "cache"}), scratch / "cache/belmarin/runtime");
     const std::string cache = scratch.makeDir("cache2/belmarin/runtime");
     ASSERT_EQ(::chown(cache.c_str(), 65534, 65534), 0);
-    EXPECT_EQ(chooseRuntimeFolder(0, scratch / "run", scratch / "cache2"), "");
+    EXPECT_EQ(chooseRuntimeFolder(0, scratch / "run", {scratch / "cache2"}), "");
+    // Nor a folder below another user's, who could swap what lies in it.
+    const std::string theirs = scratch.makeDir("theirs/home");
+    ASSERT_EQ(::chown((scratch / "theirs").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(chooseRuntimeFolder(0, scratch / "run", {theirs + "/.cache"}), "");
+    EXPECT_FALSE(std::filesystem::exists(theirs + "/.cache"));
+}
+
+std::ptrdiff_t entriesBelow(const std::string &folder)
+{
+    using Walk = std::filesystem::recursive_directory_iterator;
+    return std::distance(Walk(folder), Walk());
+}
+
+// A cache folder that will not do is passed over for the next: one whose home
+// is missing (system accounts' HOME=/nonexistent), one in or below the
+// temporary folder, one where every user may change what lies on the way.
+// Nothing is made in a place passed over.
+TEST(RuntimeFolder, ACacheFolderThatWillNotDoIsPassedOver)
+{
+    const std::string mine = std::to_string(::getuid());
+    struct Case {
+        const char *name;
+        std::function<void(const ScratchDir &)> layOut;
+        std::vector<std::string> caches;  // below the scratch folder, best first
+        const char *chosen;               // below the scratch folder; empty: none
+    };
+    const Case cases[] = {
+        {"HomeMissing", [](const ScratchDir &) {}, {"nonexistent/.cache", "account/.cache"},
+         "account/.cache/belmarin/runtime"},
+        {"InTheTemporaryFolder", [](const ScratchDir &) {}, {"temp/cache", "account/.cache"},
+         "account/.cache/belmarin/runtime"},
+        {"TheTemporaryFolderItself", [](const ScratchDir &) {}, {"temp", "account/.cache"},
+         "account/.cache/belmarin/runtime"},
+        {"DeepInTheTemporaryFolder", [](const ScratchDir &s) { s.makeDir("temp/a/b"); }, {"temp/a/b/.cache"}, ""},
+        {"ThroughALinkIntoTheTemporaryFolder",
+         [](const ScratchDir &s) { ::symlink((s / "temp").c_str(), (s / "link").c_str()); }, {"link/cache"}, ""},
+        {"OpenToAll", [](const ScratchDir &s) { ::chmod(s.makeDir("shared").c_str(), 01777); },
+         {"shared/cache", "account/.cache"}, "account/.cache/belmarin/runtime"},
+        {"OpenToAllFurtherUp",
+         [](const ScratchDir &s) {
+             s.makeDir("shared/home");
+             ::chmod((s / "shared").c_str(), 0777);
+         },
+         {"shared/home/.cache"}, ""},
+        {"RunFolderInTheTemporaryFolder",
+         [&](const ScratchDir &s) {
+             ::chmod(s.makeDir("temp/run/" + mine).c_str(), 0700);
+             ::symlink((s / "temp/run").c_str(), (s / "run").c_str());
+         },
+         {"account/.cache"}, "account/.cache/belmarin/runtime"},
+        {"NoneWillDo", [](const ScratchDir &) {}, {"nonexistent/.cache", "temp/cache"}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir scratch;
+        const std::string temp = scratch.makeDir("temp");
+        ScopedTmpdir tmpdir(temp);
+        scratch.makeDir("account");
+        c.layOut(scratch);
+        const auto laidOut = entriesBelow(temp);
+        std::vector<std::string> caches{"relative/.cache"};  // never taken: it depends on the working folder
+        for (const std::string &cache : c.caches)
+            caches.push_back(scratch / cache);
+        const std::string chosen = chooseRuntimeFolder(::getuid(), scratch / "run", caches);
+        EXPECT_EQ(chosen, *c.chosen ? scratch / c.chosen : "");
+        if (!chosen.empty()) {
+            EXPECT_EQ(modeOf(chosen), S_IFDIR | 0700);
+        }
+        EXPECT_EQ(entriesBelow(temp), laidOut);
+        EXPECT_FALSE(std::filesystem::exists(scratch / "nonexistent"));
+        EXPECT_FALSE(std::filesystem::exists(scratch / "shared/cache"));
+        EXPECT_FALSE(std::filesystem::exists(scratch / "shared/home/.cache"));
+    }
+}
+
+// Where the cache folders come from: $XDG_CACHE_HOME, then each home's
+// ~/.cache, the account's own last, for $HOME may name a folder that is not
+// there.
+TEST(RuntimeFolder, CacheFoldersComeFromTheEnvironmentThenTheAccount)
+{
+    struct passwd *account = ::getpwuid(::geteuid());
+    if (!account || !account->pw_dir || account->pw_dir[0] != '/')
+        GTEST_SKIP() << "this user has no home folder in the password database";
+    const std::string accountCache = std::string(account->pw_dir) + "/.cache";
+    ScratchDir scratch;
+    const std::string missingHome = scratch / "nonexistent";
+    const struct {
+        const char *name;
+        const char *cacheHome;  // XDG_CACHE_HOME; null: unset
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"HomeOnly", nullptr, {missingHome + "/.cache", accountCache}},
+        {"CacheHomeFirst", "/elsewhere/cache", {"/elsewhere/cache", missingHome + "/.cache", accountCache}},
+        {"RelativeCacheHomeIgnored", "cache", {missingHome + "/.cache", accountCache}},
+    };
+    const ScopedVariable home("HOME", missingHome);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedVariable cacheHome("XDG_CACHE_HOME", c.cacheHome);
+        EXPECT_EQ(userCacheFolders(), c.expected);
+    }
+}
+
+// With no folder that will do, the window is refused rather than left to Qt,
+// which would make its runtime folder in the temporary folder.
+TEST(RuntimeFolder, WithNoFolderThatWillDoTheWindowIsRefused)
+{
+    ScratchDir scratch;
+    const std::string temp = scratch.makeDir("temp");
+    ScopedTmpdir tmpdir(temp);
+    ScopedVariable noRuntime("XDG_RUNTIME_DIR", nullptr);
+    EXPECT_FALSE(provideRuntimeFolder(scratch / "run", {scratch / "nonexistent/.cache", temp + "/cache"}));
+    EXPECT_EQ(std::getenv("XDG_RUNTIME_DIR"), nullptr);
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+
+    scratch.makeDir("account");
+    EXPECT_TRUE(provideRuntimeFolder(scratch / "run", {scratch / "nonexistent/.cache", scratch / "account/.cache"}));
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    ASSERT_NE(runtime, nullptr);
+    EXPECT_EQ(runtime, scratch / "account/.cache/belmarin/runtime");
+
+    // A runtime folder already set is the user's choice.
+    const ScopedVariable set("XDG_RUNTIME_DIR", "/somewhere/set");
+    EXPECT_TRUE(provideRuntimeFolder(scratch / "run", {}));
+    EXPECT_STREQ(std::getenv("XDG_RUNTIME_DIR"), "/somewhere/set");
 }
 
 // Without XDG_RUNTIME_DIR, an empty temporary folder stays empty: whatever
