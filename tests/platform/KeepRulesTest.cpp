@@ -2,6 +2,7 @@
 // files of live processes, files a live process names in its environment,
 // working folders, the system's own exclusions and the standing entries.
 #include "tests/platform/ChildProcess.h"
+#include "tests/platform/OtherUser.h"
 #include "tests/platform/PictureJudge.h"
 #include "tests/platform/RunningProgram.h"
 #include "tests/platform/TempFolderFixture.h"
@@ -12,6 +13,8 @@
 #include <array>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace belmarin::test {
 namespace {
@@ -148,7 +151,8 @@ TEST_F(KeepRules, FilesARunningProgramNamesStayUntilItEnds)
 {
     const std::string cookie = scratch.makeFile("tmp/xauth-cookie", 50);
     const std::string ice = scratch.makeFile("tmp/.ICEauthority", 10);
-    const std::string tickets = scratch.makeFile("tmp/krb5cc_1000", 10);
+    // Not a default cache's name, which a running user's process keeps anyway.
+    const std::string tickets = scratch.makeFile("tmp/krb5cc_session", 10);
     const std::string plainTickets = scratch.makeFile("tmp/krb5cc_plain", 10);
     const std::string keyring = scratch.makeFile("tmp/krb5cc_keyring", 10);
     const std::string unnamed = scratch.makeFile("tmp/unnamed", 10);
@@ -166,6 +170,69 @@ TEST_F(KeepRules, FilesARunningProgramNamesStayUntilItEnds)
     shell.stop();
     for (const std::string &path : {cookie, ice, tickets, plainTickets})
         EXPECT_EQ(deleteAndTellWhy(path), KeepReason::none) << path;
+}
+
+// No environment names a user's default credential cache, "krb5cc_<uid>" or
+// "krb5cc_<uid>_<suffix>", yet the user's programs read their tickets there:
+// it stays while that user has a process here.
+TEST_F(KeepRules, CredentialCachesStayWhileTheirUserHasAProcess)
+{
+    // Ids no other test runs as, so that a test running alongside cannot lend
+    // any of them a process.
+    constexpr uid_t kTicketHolder = 61091;
+    constexpr uid_t kLoggedOut = 61092;
+    constexpr uid_t kSetUserIdCaller = 61093;
+    const std::string holder = "krb5cc_" + std::to_string(kTicketHolder);
+    const std::string loggedOut = "krb5cc_" + std::to_string(kLoggedOut);
+    const std::string caller = "krb5cc_" + std::to_string(kSetUserIdCaller);
+    // This very test is a process of its user's.
+    const std::string mine = "krb5cc_" + std::to_string(::geteuid());
+    const struct {
+        std::string relative;
+        bool folder;
+        KeepReason expected;
+    } cases[] = {
+        {mine, false, KeepReason::inUse},
+        {mine + "_Xy12Zw", false, KeepReason::inUse},
+        {mine + "_collection", true, KeepReason::inUse},  // a cache collection, with all it holds
+        {mine + "_collection/tkt", false, KeepReason::inUse},
+        {loggedOut, false, KeepReason::none},
+        {loggedOut + "_Xy12Zw", false, KeepReason::none},
+        {loggedOut + "_collection", true, KeepReason::none},
+        {mine + "_", false, KeepReason::none},
+        {mine + "x", false, KeepReason::none},
+        {mine + ".bak", false, KeepReason::none},
+        {"krb5cc_0" + mine.substr(7), false, KeepReason::none},
+        {"krb5cc_99999999999999999999", false, KeepReason::none},
+        {"krb5cc_-1", false, KeepReason::none},
+        {"krb5cc_4294967295", false, KeepReason::none},  // (uid_t)-1 stands for no user
+        {"deeper/" + mine, false, KeepReason::none},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.relative);
+        if (c.folder) {
+            scratch.makeDir("tmp/" + c.relative);
+            EXPECT_EQ(judgeFolder(root, c.relative), c.expected);
+        } else {
+            EXPECT_EQ(deleteAndTellWhy(write(c.relative, "tickets")), c.expected);
+        }
+    }
+
+    if (!canSwitchUser())
+        GTEST_SKIP() << "a process of another user's needs root";
+    // One user's session, and another's set-user-id program such as su, which
+    // runs as root for a user.
+    HeldByChild session([] { return becomeUser(kTicketHolder); });
+    HeldByChild setUserId([] { return ::setresuid(kSetUserIdCaller, 0, 0) == 0; });
+    ASSERT_TRUE(session.ready() && setUserId.ready());
+    const std::vector<std::string> live{holder, holder + "_Xy12Zw", caller};
+    for (const std::string &name : live)
+        EXPECT_EQ(deleteAndTellWhy(write(name, "tickets")), KeepReason::inUse) << name;
+    // The later child holds the earlier one's pipe too: it ends first.
+    setUserId.release();
+    session.release();
+    for (const std::string &name : live)
+        EXPECT_EQ(deleteAndTellWhy(in(name)), KeepReason::none) << name;
 }
 
 TEST_F(KeepRules, WorkingFolderStaysAndItsFilesGo)

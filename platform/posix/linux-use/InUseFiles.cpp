@@ -158,6 +158,8 @@ void InUseFiles::fill(std::string_view tempFolder, const EnvironmentLimits &limi
     unreadableProcesses_ = table.unreadable;
     if (!complete_)
         return;
+    users_ = std::move(table.users);
+    sortUnique(users_);
     ids_ = std::move(table.files);
     // A watch names the file system's device, which stat gives only where a
     // file system is one volume.
@@ -195,7 +197,7 @@ KeepReason InUseFiles::judgeFile(const EntryFacts &entry) const
 {
     if (isStandingEntry(entry.relative, false) || (tmpfiles_ && tmpfiles_->keeps(entry.relative)))
         return KeepReason::systemExcluded;
-    if (contains(entry.status) || isNamed(entry.relative))
+    if (contains(entry.status) || isNamed(entry.relative) || isLiveCredentialCache(entry))
         return KeepReason::inUse;
     if (isLiveLockFile(entry.parent, entry.name, entry.status) || isLiveLockLink(entry.parent, entry.name, entry.status))
         return KeepReason::liveLock;
@@ -206,7 +208,7 @@ KeepReason InUseFiles::judgeFolder(const EntryFacts &entry) const
 {
     if (isStandingEntry(entry.relative, true) || (tmpfiles_ && tmpfiles_->keeps(entry.relative)))
         return KeepReason::systemExcluded;
-    if (contains(entry.status) || isNamed(entry.relative))
+    if (contains(entry.status) || isNamed(entry.relative) || isLiveCredentialCache(entry))
         return KeepReason::inUse;
     return KeepReason::none;
 }
@@ -222,6 +224,14 @@ bool InUseFiles::contains(const struct stat &status) const
 bool InUseFiles::isNamed(std::string_view relative) const
 {
     return std::binary_search(namedEntries_.begin(), namedEntries_.end(), relative, std::less<>());
+}
+
+// No environment names a user's default cache, yet every Kerberos program of
+// theirs reads its tickets there, as it would one that KRB5CCNAME names.
+bool InUseFiles::isLiveCredentialCache(const EntryFacts &entry) const
+{
+    const auto user = credentialCacheUser(entry.relative);
+    return user && std::binary_search(users_.begin(), users_.end(), *user);
 }
 
 }  // namespace belmarin

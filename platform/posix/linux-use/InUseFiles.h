@@ -98,6 +98,7 @@ public:
 private:
     void fill(std::string_view tempFolder, const EnvironmentLimits &limits);
     bool isNamed(std::string_view relative) const;
+    bool isLiveCredentialCache(const EntryFacts &entry) const;
 
     std::vector<FileId> ids_;  // sorted, no duplicates
     // On overlayfs: inodes of mapped, locked and socket files, whose device
@@ -108,6 +109,7 @@ private:
     // mapped (on overlayfs), and what a mount uses in any namespace.
     std::vector<std::string> namedEntries_;
     std::shared_ptr<const TmpfilesRules> tmpfiles_;
+    std::vector<uid_t> users_;  // sorted, no duplicates: those with a process in sight
     // When a socket table cannot be read, no socket is known to be free.
     bool everySocketLive_ = false;
     bool complete_ = true;

@@ -93,6 +93,7 @@ public:
                 continue;
             sawSelf = sawSelf || pid == self;
             ++table_.processes;
+            appendUsers(process.get());
             ownProcess_ = pid == self;
             partlyRead_ = false;
             if (!readProcess(process.get())) {
@@ -134,6 +135,28 @@ private:
                 ids.push_back(*id);
         });
         return ids;
+    }
+
+    // The users a process runs as: its folder is always its effective
+    // user's. A set-user-id program (su, sudo) runs as root for the user who
+    // started it, whom its status, which anyone may read, names first:
+    // "Uid:\t<real>\t<effective>\t<saved>\t<file system>".
+    void appendUsers(int process)
+    {
+        struct stat folder {};
+        if (::fstat(process, &folder) != 0)
+            return;
+        table_.users.push_back(folder.st_uid);
+        if (folder.st_uid != 0)
+            return;
+        forEachLine(readAll(process, "status"), [&](std::string_view line) {
+            constexpr std::string_view kUsers = "Uid:\t";
+            if (!line.starts_with(kUsers))
+                return;
+            line.remove_prefix(kUsers.size());
+            if (const auto real = numberOf<uid_t>(line.substr(0, line.find('\t'))))
+                table_.users.push_back(*real);
+        });
     }
 
     // False when the process may not be looked at.

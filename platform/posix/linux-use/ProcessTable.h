@@ -1,7 +1,7 @@
 // What the running processes hold, as /proc shows it: open descriptors (of
 // every thread with a descriptor table of its own), mappings, working and
-// root folders, the files their environment names, and the namespaces they
-// live in.
+// root folders, the files their environment names, the namespaces they live
+// in, and the users they run as.
 #pragma once
 
 #include "platform/posix/FileId.h"
@@ -29,6 +29,9 @@ struct ProcessTable {
     std::vector<pid_t> otherNetworkNamespaces;
     // One process in each mount namespace, this process's own included.
     std::vector<pid_t> mountNamespaces;
+    // The real and effective users of every process in sight, readable or
+    // not, in no order and repeated.
+    std::vector<uid_t> users;
     std::size_t processes = 0;
     // Processes whose descriptors could not be looked at (by anyone but
     // root), or whose environment was too large to read whole.

@@ -1,5 +1,7 @@
 #include "platform/posix/linux-use/StandingEntries.h"
 
+#include "platform/posix/linux-use/ProcFiles.h"
+
 #include <algorithm>
 #include <array>
 
@@ -34,6 +36,24 @@ bool isStandingEntry(std::string_view relative, bool isFolder)
     if (separator != std::string_view::npos)
         return false;
     return isFolder ? isOneOf(top, kStandingFolders) : isOneOf(top, kStandingFiles);
+}
+
+std::optional<uid_t> credentialCacheUser(std::string_view relative)
+{
+    constexpr std::string_view kPrefix = "krb5cc_";
+    const std::string_view top = relative.substr(0, relative.find('/'));
+    if (!top.starts_with(kPrefix))
+        return std::nullopt;
+    const std::string_view rest = top.substr(kPrefix.size());
+    const std::string_view written = rest.substr(0, rest.find('_'));
+    const std::string_view suffix = rest.substr(written.size());
+    const auto user = numberOf<uid_t>(written);
+    // A uid as the library writes it, with no leading zero; -1 is no user.
+    if (!user || (written.size() > 1 && written.front() == '0') || *user == static_cast<uid_t>(-1))
+        return std::nullopt;
+    if (!suffix.empty() && suffix.size() < 2)
+        return std::nullopt;
+    return user;
 }
 
 }  // namespace belmarin
