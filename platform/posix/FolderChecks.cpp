@@ -17,8 +17,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <deque>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -83,16 +81,9 @@ UniqueFd openThroughTrustedLinks(const std::string &path)
 // empty when it cannot be told.
 std::string mountTypeOf(int folder)
 {
-    struct statx status {};
-    if (::statx(folder, "", AT_EMPTY_PATH, STATX_MNT_ID, &status) != 0 || !(status.stx_mask & STATX_MNT_ID))
-        return {};
-    std::ifstream file("/proc/self/mountinfo");
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    for (const MountLine &mount : parseMountTable(text)) {
-        if (mount.id == status.stx_mnt_id)
-            return mount.type;
-    }
-    return {};
+    const std::vector<MountLine> table = ownMountTable();
+    const MountLine *mount = mountHolding(table, folder);
+    return mount ? mount->type : std::string();
 }
 
 // The kernel's windows on itself and on the devices: deleting there unlinks

@@ -1,7 +1,9 @@
 #include "platform/posix/SystemTrees.h"
 
+#include "platform/FolderPrefix.h"
 #include "platform/posix/FileId.h"
 #include "platform/posix/UniqueFd.h"
+#include "platform/posix/linux-use/MountTable.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -35,6 +38,42 @@ std::vector<FileId> idsOf(const std::vector<std::string> &paths)
 }
 
 bool holds(const std::vector<FileId> &ids, const FileId &id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+// A system tree or a temporary place named by its file system and the path
+// inside it, as a mount's root field names the folder the mount shows.
+struct PlaceInFileSystem {
+    FolderInFileSystem folder;
+    bool temporary = false;
+};
+
+void appendPlacesInFileSystems(const std::vector<MountLine> &table, const std::vector<std::string> &paths,
+                               bool temporary, std::vector<PlaceInFileSystem> &places)
+{
+    for (const std::string &path : paths) {
+        char *resolved = ::realpath(path.c_str(), nullptr);
+        if (!resolved)
+            continue;
+        if (auto located = locateInMountTable(table, resolved))
+            places.push_back({std::move(*located), temporary});
+        std::free(resolved);
+    }
+}
+
+// Whether the folder `mount` shows comes from inside a system tree and not
+// from one of its temporary places: the nearest of them decides, as on the
+// way up. Mapped through the mounts that hold the trees, a path inside a file
+// system is never taken for the same path from the root directory: a
+// container's volume may well come from the host's /var.
+bool comesFromSystemTree(const MountLine &mount, const std::vector<PlaceInFileSystem> &places)
+{
+    const PlaceInFileSystem *nearest = nullptr;
+    for (const PlaceInFileSystem &place : places) {
+        if (place.folder.device == mount.device && partBelow(folderPrefix(place.folder.path), mount.root) &&
+            (!nearest || place.folder.path.size() > nearest->folder.path.size()))
+            nearest = &place;
+    }
+    return nearest && !nearest->temporary;
+}
 
 // The first ids useradd gives to people; below are the system's accounts.
 constexpr uid_t kFirstPersonsUid = 1000;
@@ -74,14 +113,22 @@ std::vector<std::string> peoplesHomeFolders()
 
 bool inSystemTree(int folder)
 {
-    const std::vector<FileId> trees = idsOf({kSystemTrees.begin(), kSystemTrees.end()});
-    const std::vector<FileId> temporaryPlaces = idsOf({"/var/tmp", "/dev/shm", "/run/user/" + std::to_string(::geteuid())});
+    const std::vector<std::string> treePaths(kSystemTrees.begin(), kSystemTrees.end());
+    const std::vector<std::string> placePaths{"/var/tmp", "/dev/shm", "/run/user/" + std::to_string(::geteuid())};
+    const std::vector<FileId> trees = idsOf(treePaths);
+    const std::vector<FileId> temporaryPlaces = idsOf(placePaths);
+    const std::vector<MountLine> mounts = ownMountTable();
+    std::vector<PlaceInFileSystem> places;
+    appendPlacesInFileSystems(mounts, treePaths, false, places);
+    appendPlacesInFileSystems(mounts, placePaths, true, places);
     UniqueFd current(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
     struct stat status {};
     if (!current || ::fstat(current.get(), &status) != 0)
         return true;
     // Upwards through "..", which is never a link, to the root: the nearest of
-    // a temporary place and a system tree decides.
+    // a temporary place and a system tree decides. ".." from the root of a
+    // bind mount leaves the tree its folder comes from: there the mount table
+    // tells where that is.
     for (;;) {
         const FileId id{status.st_dev, status.st_ino};
         if (holds(temporaryPlaces, id))
@@ -94,6 +141,9 @@ bool inSystemTree(int folder)
             return true;
         if (FileId{parentStatus.st_dev, parentStatus.st_ino} == id)
             return false;
+        const MountLine *mount = mountHolding(mounts, current.get());
+        if (mount && mount != mountHolding(mounts, parent.get()) && comesFromSystemTree(*mount, places))
+            return true;
         current = std::move(parent);
         status = parentStatus;
     }

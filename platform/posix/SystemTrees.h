@@ -10,7 +10,9 @@ namespace belmarin {
 
 // True when the folder open as `folder` is one of the system's trees, or lies
 // inside one and not inside one of its temporary places. Folders are compared
-// as files, not by name: a link or a bind mount leads to the same answer.
+// as files, not by name: a link or a bind mount leads to the same answer, and
+// a folder bound from inside a tree, or lying below one, is the tree's
+// wherever it is mounted.
 bool inSystemTree(int folder);
 
 // Where people's home folders are: /home, and the home of every person's

@@ -5,6 +5,7 @@
 #include "platform/posix/DeleteJudge.h"
 #include "platform/posix/linux-use/FileLease.h"
 #include "platform/posix/linux-use/InUseFiles.h"
+#include "platform/posix/UniqueFd.h"
 #include "tests/platform/ChildProcess.h"
 #include "tests/platform/OtherUser.h"
 #include "tests/platform/RunningProgram.h"
@@ -22,7 +23,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -407,9 +411,85 @@ int inMountedImage(const std::string &make, const std::string &mountPoint, const
     });
 }
 
-// On btrfs the socket table names a file system's device, where stat gives
-// the subvolume's: only the connection asked at the delete sees the server.
-TEST(BtrfsSubvolume, AListeningSocketIsKept)
+// A stream socket bound to `name` in `folder`, listening when asked; invalid
+// when it cannot be had. It takes connections without waiting for them.
+UniqueFd boundSocket(const std::string &folder, const std::string &name, bool listening)
+{
+    UniqueFd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, name.c_str(), sizeof address.sun_path - 1);
+    // By a name relative to the folder, which a long path to it cannot spoil.
+    if (!sock || ::chdir(folder.c_str()) != 0 ||
+        ::bind(sock.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
+        (listening && ::listen(sock.get(), 1) != 0))
+        return {};
+    return sock;
+}
+
+// A client that bound an address of its own in `folder` and is connected to
+// a server with an abstract address, which no file stands for. Both stay
+// open until the calling process ends.
+bool connectedClient(const std::string &folder, const std::string &name)
+{
+    UniqueFd server(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string abstract = "belmarin-test-" + std::to_string(::getpid());
+    std::memcpy(address.sun_path + 1, abstract.data(), abstract.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + abstract.size());
+    if (!server || ::bind(server.get(), reinterpret_cast<const sockaddr *>(&address), length) != 0 ||
+        ::listen(server.get(), 1) != 0)
+        return false;
+    UniqueFd client = boundSocket(folder, name, false);
+    const bool connected = client && (::connect(client.get(), reinterpret_cast<const sockaddr *>(&address), length) == 0 ||
+                                      errno == EINPROGRESS);
+    server.release();
+    client.release();
+    return connected;
+}
+
+// How many of the sockets in `folder` are judged wrongly, each named on
+// stderr: sockets bound by anyone (a listening server, a server between
+// bind() and listen(), a client with an address of its own) are kept as in
+// use, the listening one without a connection reaching it; a socket file
+// whose server has ended goes.
+int wrongSocketJudgements(const std::string &folder)
+{
+    if (!leaveStaleSocket(folder, "stale.sock"))
+        return 100;
+    const UniqueFd listening = boundSocket(folder, "listening.sock", true);
+    // The child keeps what it bound until it ends.
+    HeldByChild others([&] {
+        return boundSocket(folder, "not-yet-listening.sock", false).release() >= 0 &&
+               connectedClient(folder, "client.sock");
+    });
+    if (!listening || !others.ready())
+        return 101;
+    PosixOsServices services;
+    services.prepareDeletes();
+    int wrong = 0;
+    const auto expect = [&](bool right, const char *what) {
+        if (!right) {
+            std::fprintf(stderr, "%s\n", what);
+            ++wrong;
+        }
+    };
+    for (const char *name : {"listening.sock", "not-yet-listening.sock", "client.sock"})
+        expect(services.deleteFile(folder + "/" + name) == Removal::keptFor(KeepReason::inUse), name);
+    expect(::accept4(listening.get(), nullptr, nullptr, SOCK_CLOEXEC) < 0 && errno == EAGAIN,
+           "a connection reached the listening server");
+    struct stat left {};
+    expect(services.deleteFile(folder + "/stale.sock").freed == 0U &&
+               ::lstat((folder + "/stale.sock").c_str(), &left) != 0,
+           "stale.sock");
+    return wrong;
+}
+
+// On btrfs the socket table names the file system's device, where stat gives
+// the subvolume's: the table's sockets are matched by inode, so that none is
+// left to a connection asked of it.
+TEST(BtrfsSubvolume, BoundSocketsAreKeptWithoutAConnection)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounting a btrfs image needs root";
@@ -422,19 +502,7 @@ TEST(BtrfsSubvolume, AListeningSocketIsKept)
     const std::string make = "truncate -s 128M '" + image + "' && mkfs.btrfs -q '" + image +
                              "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + mountPoint +
                              "' && btrfs -q subvolume create '" + mountPoint + "/volume' >/dev/null";
-    const int status = inMountedImage(make, mountPoint, folder, [&] {
-        if (!leaveStaleSocket(folder, "stale.sock"))
-            return 1;
-        HeldByChild server([&] { return serve(folder, "live.sock", SOCK_STREAM); });
-        if (!server.ready())
-            return 2;
-        PosixOsServices services;
-        services.prepareDeletes();
-        int wrong = services.deleteFile(folder + "/live.sock") != Removal::keptFor(KeepReason::inUse) ? 4 : 0;
-        wrong |= services.deleteFile(folder + "/stale.sock").freed == 0U ? 0 : 8;
-        server.release();
-        return wrong;
-    });
+    const int status = inMountedImage(make, mountPoint, folder, [&] { return wrongSocketJudgements(folder); });
     if (status == kCannotMount)
         GTEST_SKIP() << "no btrfs file system can be made and mounted here";
     EXPECT_EQ(status, 0);
@@ -558,6 +626,37 @@ TEST_F(Evidence, ABrokenLeaseEndsNeitherTheCleanNorTheOpen)
         return !held ? 2 : breaking ? 0 : 4;
     });
     EXPECT_EQ(status, 0);
+}
+
+// On an overlay whose layers lie on file systems of their own, stat gives an
+// upper file the upper layer's device, where the socket table names the
+// overlay's: sockets there are matched by inode too.
+TEST(OverlaySockets, BoundSocketsAreKeptWithoutAConnection)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting an overlay needs root";
+    ScratchDir scratch;
+    const std::string mountPoint = scratch.makeDir("mnt");
+    const std::string folder = mountPoint + "/merged/temp";
+    const std::string make = "mount -t tmpfs tmpfs '" + mountPoint + "' && cd '" + mountPoint +
+                             "' && mkdir lower upper merged && mount -t tmpfs tmpfs lower && mount -t tmpfs tmpfs upper"
+                             " && mkdir upper/data upper/work && mount -t overlay overlay -o lowerdir=lower,"
+                             "upperdir=upper/data,workdir=upper/work,xino=off merged";
+    const int status = inMountedImage(make, mountPoint, folder, [&] { return wrongSocketJudgements(folder); });
+    if (status == kCannotMount)
+        GTEST_SKIP() << "no overlay with layers of their own can be mounted here";
+    EXPECT_EQ(status, 0);
+}
+
+// Where stat and the socket table agree on the device, the same holds
+// without a mount of its own, as root and as an ordinary user.
+TEST(BoundSockets, KeptWithoutAConnectionWhereTheDevicesAgree)
+{
+    ScratchDir scratch;
+    const std::string folder = scratch.makeDir("temp");
+    const ScopedTmpdir tmpdir(folder);
+    // In a child: the sockets are bound from within the folder.
+    EXPECT_EQ(exitStatusInChild([&] { return wrongSocketJudgements(folder); }), 0);
 }
 
 }  // namespace

@@ -196,5 +196,67 @@ TEST(TempFolderRefusal, TheSystemsOwnTreesButNotTheirTemporaryPlaces)
     EXPECT_EQ(wrong, 0);
 }
 
+// A bind mount leads from where it is mounted to where its folder comes
+// from: a folder of a system tree bound anywhere else is still the system's,
+// and so is what lies below it. A scratch folder of the test's own, a folder
+// of a temporary place and a fresh file system stay usable wherever they are
+// mounted. /srv, /run and /var/tmp are private file systems here: a tree
+// mounted apart from / is seen too, and of /run and the user's runtime folder
+// in it the nearer decides. The machine's own trees are only bound, never
+// written.
+TEST(TempFolderRefusal, BindMountsOfTheSystemsTreesWhereverTheyAreMounted)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may mount";
+    ScratchDir scratch;
+    const std::string own = scratch.makeDir("own");
+    scratch.makeDir("own/below");
+    const std::string runtime = "/run/user/" + std::to_string(::geteuid());
+    const struct {
+        std::string source;  // bound onto the mount point; empty for a fresh tmpfs
+        std::string mountPoint;
+        TempFolderRefusal refusal;
+    } mounts[] = {
+        {"/var/lib", scratch.makeDir("bound/var-lib"), TempFolderRefusal::systemTree},
+        {"/usr/share", scratch.makeDir("bound/usr-share"), TempFolderRefusal::systemTree},
+        {"/var", scratch.makeDir("bound/var"), TempFolderRefusal::systemTree},
+        {"/srv/www", scratch.makeDir("bound/www"), TempFolderRefusal::systemTree},
+        {"/run/lock", scratch.makeDir("bound/run-lock"), TempFolderRefusal::systemTree},
+        {"/var/tmp/build", scratch.makeDir("bound/var-tmp-build"), TempFolderRefusal::none},
+        {runtime + "/build", scratch.makeDir("bound/runtime-build"), TempFolderRefusal::none},
+        {own, scratch.makeDir("bound/own"), TempFolderRefusal::none},
+        {"", scratch.makeDir("bound/fresh"), TempFolderRefusal::none},
+    };
+    std::vector<RefusalCase> cases;
+    for (const auto &m : mounts)
+        cases.push_back({m.mountPoint, m.refusal});
+    // Made in the private file systems, before they are bound.
+    const std::vector<std::string> folders{"/var/tmp/build", "/srv/www",  "/srv/www/html",   "/run/lock",
+                                           "/run/user",      runtime,     runtime + "/build"};
+    // A folder above, not the folder itself, is the bound one.
+    cases.push_back({scratch / "bound/www/html", TempFolderRefusal::systemTree});
+    cases.push_back({scratch / "bound/own/below", TempFolderRefusal::none});
+    const int wrong = wrongRefusalsAside(cases, [&] {
+        for (const char *place : {"/var/tmp", "/srv", "/run"})
+            if (!isFolder(place) || ::mount("tmpfs", place, "tmpfs", 0, "size=1m,mode=755") != 0)
+                return false;
+        for (const std::string &made : folders)
+            if (::mkdir(made.c_str(), 0700) != 0)
+                return false;
+        for (const auto &m : mounts) {
+            const bool mounted = m.source.empty()
+                                     ? ::mount("tmpfs", m.mountPoint.c_str(), "tmpfs", 0, "size=1m,mode=700") == 0
+                                     : ::mount(m.source.c_str(), m.mountPoint.c_str(), nullptr, MS_BIND, nullptr) == 0;
+            if (!mounted)
+                return false;
+        }
+        return true;
+    });
+    if (wrong == kCannotIsolate)
+        GTEST_SKIP() << "no private mount namespace, or no /var/lib, /usr/share, /var/tmp, /srv or /run to bind and "
+                        "mount over here";
+    EXPECT_EQ(wrong, 0);
+}
+
 }  // namespace
 }  // namespace belmarin::test

@@ -88,17 +88,27 @@ bool appendEverySocketFile(const std::vector<pid_t> &otherNamespaces, std::vecto
     return whole;
 }
 
-void appendMountedEntries(const std::vector<pid_t> &mountNamespaces, const std::string &tempFolder,
+void appendMountedEntries(const std::vector<pid_t> &mountNamespaces, const FolderInFileSystem &tempFolder,
                           std::vector<std::string> &relatives)
 {
     const UniqueFd proc(::open("/proc", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    const auto located = locateInMountTable(parseMountTable(readAll(proc.get(), "self/mountinfo")), tempFolder);
-    if (!located)
-        return;
     for (const pid_t pid : mountNamespaces) {
         const std::string table = readAll(proc.get(), (std::to_string(pid) + "/mountinfo").c_str());
-        appendMountedEntries(parseMountTable(table), *located, relatives);
+        appendMountedEntries(parseMountTable(table), tempFolder, relatives);
     }
+}
+
+// The inodes of the bound sockets on `fileSystem` (the device the socket
+// table and the mount table name it by), or of every bound socket when that
+// is not known.
+std::vector<ino_t> socketInodesOn(const std::optional<dev_t> &fileSystem, const std::vector<FileId> &bound)
+{
+    std::vector<ino_t> inodes;
+    for (const FileId &id : bound) {
+        if (!fileSystem || id.device == *fileSystem)
+            inodes.push_back(id.inode);
+    }
+    return inodes;
 }
 
 }  // namespace
@@ -161,27 +171,39 @@ void InUseFiles::fill(std::string_view tempFolder, const EnvironmentLimits &limi
     users_ = std::move(table.users);
     sortUnique(users_);
     ids_ = std::move(table.files);
-    // A watch names the file system's device, which stat gives only where a
-    // file system is one volume.
-    const bool watchesByInode = overlay || fileSystem == BTRFS_SUPER_MAGIC;
+    // Where the temporary folder lies, as the kernel's tables name a file
+    // system's device.
+    const auto located = folderNames.empty() ? std::nullopt : locateInMountTable(ownMountTable(), folderNames.back());
+    // Inotify watches and the socket table name the file system's device,
+    // which stat gives only where a file system is one volume: a btrfs
+    // subvolume has a device of its own, and an overlay file may show a
+    // layer's.
+    const bool byInode = overlay || fileSystem == BTRFS_SUPER_MAGIC;
     for (const FileId &watched : table.watched) {
-        if (watchesByInode)
+        if (byInode)
             inodes_.push_back(watched.inode);
         else
             ids_.push_back(watched);
     }
 
-    std::vector<FileId> lockedOrBound;
-    complete_ = appendLockedFiles(lockedOrBound);
-    everySocketLive_ = !appendEverySocketFile(table.otherNetworkNamespaces, lockedOrBound);
-    ids_.insert(ids_.end(), lockedOrBound.begin(), lockedOrBound.end());
+    std::vector<FileId> locked;
+    complete_ = appendLockedFiles(locked);
+    std::vector<FileId> bound;
+    everySocketLive_ = !appendEverySocketFile(table.otherNetworkNamespaces, bound);
+    ids_.insert(ids_.end(), locked.begin(), locked.end());
+    ids_.insert(ids_.end(), bound.begin(), bound.end());
     sortUnique(ids_);
     if (overlay) {
         inodes_.insert(inodes_.end(), table.mappedInodes.begin(), table.mappedInodes.end());
-        for (const FileId &id : lockedOrBound)
+        for (const FileId &id : locked)
             inodes_.push_back(id.inode);
     }
     sortUnique(inodes_);
+    // All of a btrfs file system's subvolumes share its device in the table;
+    // a socket bound through an overlay's layer names the layer's.
+    if (byInode)
+        socketInodes_ = socketInodesOn(overlay || !located ? std::nullopt : std::optional(located->device), bound);
+    sortUnique(socketInodes_);
 
     if (folderNames.empty())
         return;
@@ -189,7 +211,8 @@ void InUseFiles::fill(std::string_view tempFolder, const EnvironmentLimits &limi
         if (const auto relative = relativeTo(folderNames, path))
             namedEntries_.emplace_back(*relative);
     }
-    appendMountedEntries(table.mountNamespaces, folderNames.back(), namedEntries_);
+    if (located)
+        appendMountedEntries(table.mountNamespaces, *located, namedEntries_);
     sortUnique(namedEntries_);
 }
 
@@ -215,7 +238,8 @@ KeepReason InUseFiles::judgeFolder(const EntryFacts &entry) const
 
 bool InUseFiles::contains(const struct stat &status) const
 {
-    if (everySocketLive_ && S_ISSOCK(status.st_mode))
+    if (S_ISSOCK(status.st_mode) &&
+        (everySocketLive_ || std::binary_search(socketInodes_.begin(), socketInodes_.end(), status.st_ino)))
         return true;
     return std::binary_search(ids_.begin(), ids_.end(), FileId{status.st_dev, status.st_ino}) ||
            std::binary_search(inodes_.begin(), inodes_.end(), status.st_ino);

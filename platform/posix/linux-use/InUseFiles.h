@@ -101,10 +101,14 @@ private:
     bool isLiveCredentialCache(const EntryFacts &entry) const;
 
     std::vector<FileId> ids_;  // sorted, no duplicates
-    // On overlayfs: inodes of mapped, locked and socket files, whose device
-    // there may be a layer's rather than the overlay's. On overlayfs and
-    // btrfs: inodes inotify watches, named with the file system's device.
+    // On overlayfs: inodes of mapped and locked files, whose device there may
+    // be a layer's rather than the overlay's. On overlayfs and btrfs: inodes
+    // inotify watches, named with the file system's device.
     std::vector<ino_t> inodes_;
+    // On overlayfs and btrfs: inodes of bound sockets, which the socket table
+    // names with the file system's device (on btrfs only those of the
+    // temporary folder's file system). They match socket files only.
+    std::vector<ino_t> socketInodes_;
     // Below the temporary folder, sorted: files named by an environment, files
     // mapped (on overlayfs), and what a mount uses in any namespace.
     std::vector<std::string> namedEntries_;

@@ -3,6 +3,9 @@
 #include "platform/FolderPrefix.h"
 #include "platform/posix/linux-use/ProcFiles.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <unordered_map>
 
@@ -81,6 +84,21 @@ std::vector<MountLine> parseMountTable(std::string_view text)
             table.push_back(std::move(*mount));
     });
     return table;
+}
+
+std::vector<MountLine> ownMountTable()
+{
+    return parseMountTable(readAll(AT_FDCWD, "/proc/self/mountinfo"));
+}
+
+const MountLine *mountHolding(const std::vector<MountLine> &table, int fd)
+{
+    struct statx status {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &status) != 0 || !(status.stx_mask & STATX_MNT_ID))
+        return nullptr;
+    const auto mount = std::find_if(table.begin(), table.end(),
+                                    [&](const MountLine &line) { return line.id == status.stx_mnt_id; });
+    return mount == table.end() ? nullptr : &*mount;
 }
 
 std::optional<FolderInFileSystem> locateInMountTable(const std::vector<MountLine> &table, std::string_view resolvedPath)

@@ -27,6 +27,13 @@ std::optional<MountLine> parseMountLine(std::string_view line);
 
 std::vector<MountLine> parseMountTable(std::string_view text);
 
+// This process's own mount table; empty when it cannot be read.
+std::vector<MountLine> ownMountTable();
+
+// The mount that the folder or file open as `fd` lies on, in `table` (this
+// process's own); null when the kernel does not tell or the table lacks it.
+const MountLine *mountHolding(const std::vector<MountLine> &table, int fd);
+
 // A folder named by its file system and its path inside that file system.
 struct FolderInFileSystem {
     dev_t device = 0;

@@ -1,7 +1,10 @@
 // Whether a server listens on a socket file, asked of the socket itself at
 // the moment of the delete. A table of bound sockets can miss one (another
 // network namespace, a device number that differs from the one stat gives,
-// a socket made since the table was read); a connection attempt cannot.
+// a socket made since the table was read); a connection attempt cannot. It
+// is asked only about files no table knows: a socket bound and not (yet)
+// listening refuses it as a file nobody binds does, and a server started per
+// connection would start.
 #pragma once
 
 #include <string>
@@ -9,7 +12,7 @@
 namespace belmarin {
 
 enum class SocketAnswer {
-    nobodyListens,  // the kernel refused the connection: no server is behind the file
+    nobodyListens,  // the kernel refused the connection: no server listens behind the file
     listening,      // a server accepted, or would when it has room
     unknown,        // no answer (permission, a name too long to reach, anything else)
 };
