@@ -1,5 +1,7 @@
 #include "platform/posix/linux-use/LockFiles.h"
 
+#include "platform/posix/linux-use/ProcFiles.h"
+
 #include "platform/posix/NoAtime.h"
 #include "platform/posix/UniqueFd.h"
 
@@ -36,17 +38,6 @@ bool isRunning(pid_t pid)
 {
     // EPERM: it runs, as another user.
     return ::kill(pid, 0) == 0 || errno == EPERM;
-}
-
-// A whole number of decimal digits and nothing else.
-template <typename Number>
-std::optional<Number> numberOf(std::string_view text)
-{
-    Number value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || text.front() == '-' || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
 }
 
 // The machine's name up to its first dot: a lock may carry either form.
