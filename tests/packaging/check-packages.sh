@@ -85,8 +85,8 @@ contents)
     for program in "$work/window/usr/bin/belmarin" "$work/cli/usr/bin/belmarin-cli"; do
         if readelf -S "$program" | grep -qE '\.(debug_info|symtab|comment)\b'; then fail "$program is not stripped"; fi
     done
-    # The timer runs the command daily, and nothing enables it on install.
-    grep -qx 'ExecStart=belmarin-cli clean --default-older-than 7d' "$work/cli/usr/lib/systemd/user/belmarin-clean.service" ||
+    # The timer runs the command daily and logs what it did; nothing enables it on install.
+    grep -qx 'ExecStart=belmarin-cli clean --verbose --default-older-than 7d' "$work/cli/usr/lib/systemd/user/belmarin-clean.service" ||
         fail "the service does not run the daily clean"
     grep -qx 'OnCalendar=daily' "$work/cli/usr/lib/systemd/user/belmarin-clean.timer" || fail "the timer is not daily"
     dpkg-deb -e "$cli" "$work/control"
