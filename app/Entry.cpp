@@ -87,5 +87,5 @@ int main(int argc, char *argv[])
     }
     QApplication app(argc, argv);
     const auto os = belmarin::makeSystemServices();
-    return belmarin::runProgram(*os, {}, belmarin::makeSystemServices);
+    return belmarin::runProgram(*os);
 }

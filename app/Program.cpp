@@ -42,7 +42,7 @@ void applySettings(TForm1 &form, const MessageBoxRunner &runMessageBox)
 
 }  // namespace
 
-int runProgram(OsServices &os, MessageBoxRunner runMessageBox, ServicesFactory makeServices, CourseClock *clock)
+int runProgram(OsServices &os, MessageBoxRunner runMessageBox, CourseClock *clock)
 {
     // The title is also the caption of the missing-folder message.
     QApplication::setApplicationName(QStringLiteral("Belmarin"));
@@ -52,7 +52,6 @@ int runProgram(OsServices &os, MessageBoxRunner runMessageBox, ServicesFactory m
     if (!Form1.startedUp())
         return EXIT_FAILURE;
     applySettings(Form1, runMessageBox);
-    Form1.cleaner().setServicesFactory(std::move(makeServices));
     TAboutBox AboutBox;
     TForm2 Form2;
     Form1.setSecondaryWindows(&AboutBox, &Form2);

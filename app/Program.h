@@ -11,10 +11,8 @@ namespace belmarin {
 // file list window in that order, and runs the event loop until the main
 // window closes. Returns the process's exit status: non-zero when there is no
 // temporary folder, after the message has been shown through `runMessageBox`
-// (empty: the box's own exec()). `makeServices`, when given, lets Scan run
-// its two passes at once, each with services of its own. `clock`, when
-// given, times the main window's live count and pause.
-int runProgram(OsServices &os, MessageBoxRunner runMessageBox = {}, ServicesFactory makeServices = {},
-               CourseClock *clock = nullptr);
+// (empty: the box's own exec()). `clock`, when given, times the main
+// window's live count and pause.
+int runProgram(OsServices &os, MessageBoxRunner runMessageBox = {}, CourseClock *clock = nullptr);
 
 }  // namespace belmarin

@@ -13,7 +13,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 namespace belmarin::bench {
@@ -81,7 +80,6 @@ int runChain(const Args &args)
         ::setenv("TMPDIR", absolute.get(), 1);
         PosixOsServices os;
         TempCleaner cleaner(os);
-        cleaner.setServicesFactory([] { return std::make_unique<PosixOsServices>(); });
         if (cleaner.locateTempDir()) {
             const long baseKb = currentRssKb();
             const Stopwatch clock;

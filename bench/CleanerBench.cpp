@@ -1,11 +1,10 @@
-// Scan's two passes and Clean's work over a real tree, without the pauses.
+// Scan's walk and Clean's work over a real tree, without the pauses.
 #include "bench/BenchCommon.h"
 #include "cleaner/TempCleaner.h"
 #include "platform/posix/PosixOsServices.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 namespace belmarin::bench {
@@ -13,14 +12,12 @@ namespace belmarin::bench {
 namespace {
 
 // Runs `work` with a cleaner whose temporary folder is DIR; the cleaner works
-// on the temporary folder only, so DIR becomes TMPDIR. Scan runs its passes
-// at the same time, as the front ends have it, unless --sequential follows.
+// on the temporary folder only, so DIR becomes TMPDIR.
 template <typename Work>
 int withCleanerOn(const Args &args, const char *mode, const Work &work)
 {
-    const bool sequential = args.size() == 2 && args[1] == "--sequential";
-    if (args.size() != 1 && !sequential) {
-        std::fprintf(stderr, "usage: belmarin-bench %s DIR [--sequential]\n", mode);
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: belmarin-bench %s DIR\n", mode);
         return 2;
     }
     ::setenv("TMPDIR", args[0].c_str(), 1);
@@ -30,8 +27,6 @@ int withCleanerOn(const Args &args, const char *mode, const Work &work)
         std::fprintf(stderr, "not a usable folder: %s\n", args[0].c_str());
         return 1;
     }
-    if (!sequential)
-        cleaner.setServicesFactory([] { return std::make_unique<PosixOsServices>(); });
     work(cleaner);
     return 0;
 }
@@ -73,7 +68,7 @@ int runClean(const Args &args)
         const double scanSeconds = clock.seconds();
         const CleanReport report = cleaner.clean();
         const double seconds = clock.seconds();
-        // The whole run, then its two parts: Scan's passes and Clean's own work.
+        // The whole run, then its two parts: Scan's walk and Clean's own work.
         std::printf("files_removed=%lld dirs_removed=%lld bytes=%lld seconds=%.3f scan_seconds=%.3f clean_seconds=%.3f\n",
                     static_cast<long long>(report.filesRemoved), static_cast<long long>(report.dirsRemoved),
                     static_cast<long long>(report.bytesRecovered), seconds, scanSeconds, seconds - scanSeconds);

@@ -40,9 +40,8 @@ struct Mode {
 constexpr Mode kModes[] = {
     {"execute", "execute DIR               one recursive finder run listing files and folders", belmarin::bench::runExecute},
     {"memory", "memory N                  finder memory for N listed paths of a generated tree", belmarin::bench::runMemory},
-    {"scan", "scan DIR [--sequential]   the two passes of Scan, at once or one after the other",
-     belmarin::bench::runScan},
-    {"clean", "clean DIR [--sequential]  Scan's passes, then Clean's work (deletes below DIR)",
+    {"scan", "scan DIR                  Scan's walk", belmarin::bench::runScan},
+    {"clean", "clean DIR                 Scan's walk, then Clean's work (deletes below DIR)",
      belmarin::bench::runClean},
     {"chain", "chain DIR [DEPTH]         Scan of a chain of DEPTH (2000) folders with 255-byte names made in DIR",
      belmarin::bench::runChain},

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace belmarin {
 
@@ -16,8 +17,13 @@ namespace {
 constexpr std::size_t kFilesPerWorker = 2048;
 // The deletes soon wait on the file system more than on the cores.
 constexpr std::size_t kMostWorkers = 4;
-// Files wait to be deleted in batches of a few hundred: a few thousand in all.
+// Files wait to be deleted in batches of a few hundred: a few thousand in all,
+// and a few megabytes of paths however deep the folders they lie in.
 constexpr std::size_t kMostBatchesWaiting = 16;
+constexpr std::size_t kMostBytesWaiting = 4U << 20U;
+// A batch is handed over once it holds this many files or bytes of paths.
+constexpr std::size_t kFilesInBatch = 256;
+constexpr std::size_t kBytesInBatch = 256U << 10U;
 
 // Where each part of `files` begins, `parts` of about the same length, each
 // moved on to where a folder's files begin; the last entry is the end.
@@ -35,32 +41,65 @@ std::vector<std::size_t> partStarts(const TStringList &files, std::size_t parts)
     return starts;
 }
 
-// Deletes the files from `file` up to `end` through `remove`, in order.
-template <typename Iterator, typename Delete>
-FileDeletes deleteEach(Iterator file, Iterator end, const Delete &remove, const ChangeOptions &options)
+// A file to delete: its path, and the folder and name it is kept by.
+struct FileToDelete {
+    std::string_view path;  // valid until the files move on
+    FolderId folder;
+    std::string_view name;
+};
+
+// The files of a list from `begin` up to `end`, each folder's path built once.
+class ListedFiles {
+public:
+    ListedFiles(const TStringList &list, std::size_t begin, std::size_t end)
+        : list_(list), path_(&list, begin), index_(begin), end_(end)
+    {
+    }
+    bool done() const { return index_ == end_; }
+    FileToDelete current() const { return {*path_, list_.FolderOf(index_), list_.NameOf(index_)}; }
+    void next()
+    {
+        ++path_;
+        ++index_;
+    }
+
+private:
+    const TStringList &list_;
+    TStringList::const_iterator path_;
+    std::size_t index_;
+    std::size_t end_;
+};
+
+// Deletes the files through `remove`, in order; the entries kept refer to `folders`.
+template <typename Files, typename Delete>
+FileDeletes deleteEach(Files files, const Delete &remove, const ChangeOptions &options,
+                       const std::shared_ptr<const FolderTable> &folders)
 {
     FileDeletes done;
-    for (; file != end; ++file) {
+    for (; !files.done(); files.next()) {
         if (options.monitor && options.monitor->stopRequested()) {
             done.stopped = true;
             break;
         }
-        const std::string &path = *file;
-        if (options.keptByRule && options.keptByRule(path)) {
-            done.kept.push_back({path, KeepReason::rule});
+        const FileToDelete file = files.current();
+        const auto keep = [&](KeepReason reason) {
+            done.kept.push_back({folders, file.folder, std::string(file.name), reason});
+        };
+        if (options.keptByRule && options.keptByRule(file.path)) {
+            keep(KeepReason::rule);
             continue;
         }
-        const Removal removal = remove(path);
+        const Removal removal = remove(file.path);
         if (options.monitor)
             options.monitor->countEntry();
         if (!removal) {
             if (removal.kept != KeepReason::none)
-                done.kept.push_back({path, removal.kept});
+                keep(removal.kept);
             continue;
         }
         ++done.removed;
         if (options.listDeleted)
-            done.deleted.push_back(path);
+            done.deleted.emplace_back(file.path);
         const auto size = static_cast<std::int64_t>(*removal.freed);
         if (__builtin_add_overflow(done.bytes, size, &done.bytes))
             done.bytes = INT64_MAX;
@@ -170,13 +209,45 @@ struct PartRemovals {
 
 }  // namespace
 
+std::string KeptEntry::path() const
+{
+    if (!folders || folder == kNoFolder)
+        return name;
+    std::string path;
+    folders->appendPathOf(folder, path);
+    return path += name;
+}
+
+// The files of a batch, each path built from its folder's.
+class DeletesAsFound::BatchFiles {
+public:
+    explicit BatchFiles(const Batch &batch) : batch_(batch) {}
+    bool done() const { return index_ == batch_.files.size(); }
+    FileToDelete current()
+    {
+        const Batch::File &file = batch_.files[index_];
+        if (file.folderPath == UINT32_MAX)
+            return {file.name, file.folder, file.name};
+        path_ = batch_.folderPaths[file.folderPath];
+        path_ += file.name;
+        return {path_, file.folder, file.name};
+    }
+    void next() { ++index_; }
+
+private:
+    const Batch &batch_;
+    std::size_t index_ = 0;
+    std::string path_;
+};
+
 FileDeletes deleteFiles(const TStringList &files, OsServices &os, const ChangeOptions &options)
 {
     std::vector<std::unique_ptr<DeleteWorker>> workers = takeWorkers(os, partsFor(files.Count()) - 1);
     const std::vector<std::size_t> starts = partStarts(files, workers.size() + 1);
+    const auto folders = std::make_shared<const FolderTable>(files.Folders());
     std::vector<FileDeletes> parts = runParts<FileDeletes>(os, workers, [&](std::size_t part, auto &deleter) {
-        return deleteEach(TStringList::const_iterator(&files, starts[part]),
-                          TStringList::const_iterator(&files, starts[part + 1]), deletesThrough(deleter), options);
+        return deleteEach(ListedFiles(files, starts[part], starts[part + 1]), deletesThrough(deleter), options,
+                          folders);
     });
     FileDeletes done;
     for (FileDeletes &part : parts)
@@ -219,18 +290,43 @@ void DeletesAsFound::close(bool dropWaiting)
     handedOver_.notify_all();
 }
 
-void DeletesAsFound::hand(std::vector<std::string> files)
+void DeletesAsFound::hand(const TStringList &found, std::size_t from)
 {
-    if (files.empty())
-        return;
+    Batch batch;
+    FolderId lastFolder = kNoFolder;
+    for (std::size_t i = from; i < found.Count(); ++i) {
+        const FolderId folder = found.FolderOf(i);
+        // A batch ends between folders, so that none is shared out.
+        if (folder != lastFolder && (batch.files.size() >= kFilesInBatch || batch.bytes >= kBytesInBatch))
+            handBatch(std::exchange(batch, {}));
+        if (folder != kNoFolder && folder != lastFolder) {
+            batch.folderPaths.push_back(found.Folders().pathOf(folder));
+            batch.bytes += batch.folderPaths.back().size();
+        }
+        lastFolder = folder;
+        const std::string_view name = found.NameOf(i);
+        const auto folderPath =
+            folder == kNoFolder ? UINT32_MAX : static_cast<std::uint32_t>(batch.folderPaths.size() - 1);
+        batch.files.push_back({folderPath, folder, name});
+        batch.bytes += name.size();
+    }
+    if (!batch.files.empty())
+        handBatch(std::move(batch));
+}
+
+void DeletesAsFound::handBatch(Batch batch)
+{
     std::optional<Batch> ownTurn;
     {
         const std::lock_guard guard(lock_);
-        waiting_.push_back({outcomes_.size(), std::move(files)});
+        batch.index = outcomes_.size();
+        waitingBytes_ += batch.bytes;
+        waiting_.push_back(std::move(batch));
         outcomes_.emplace_back();
-        if (waiting_.size() > kMostBatchesWaiting) {
+        if (waiting_.size() > kMostBatchesWaiting || waitingBytes_ > kMostBytesWaiting) {
             ownTurn = std::move(waiting_.front());
             waiting_.pop_front();
+            waitingBytes_ -= ownTurn->bytes;
         }
     }
     handedOver_.notify_one();
@@ -240,7 +336,8 @@ void DeletesAsFound::hand(std::vector<std::string> files)
 
 void DeletesAsFound::deleteBatch(DeleteWorker &deleter, Batch batch)
 {
-    FileDeletes done = deleteEach(batch.files.cbegin(), batch.files.cend(), deletesThrough(deleter), options_);
+    // The folder table is still growing: finish() gives it to what was kept.
+    FileDeletes done = deleteEach(BatchFiles(batch), deletesThrough(deleter), options_, nullptr);
     const std::lock_guard guard(lock_);
     outcomes_[batch.index] = std::move(done);
 }
@@ -256,12 +353,13 @@ void DeletesAsFound::deleteBatches(DeleteWorker &deleter)
                 return;
             batch = std::move(waiting_.front());
             waiting_.pop_front();
+            waitingBytes_ -= batch.bytes;
         }
         deleteBatch(deleter, std::move(batch));
     }
 }
 
-FileDeletes DeletesAsFound::finish()
+FileDeletes DeletesAsFound::finish(const FolderTable &foundIn)
 {
     close(false);
     if (callersWorker_)
@@ -273,6 +371,9 @@ FileDeletes DeletesAsFound::finish()
     FileDeletes done;
     for (FileDeletes &batch : outcomes_)
         append(done, std::move(batch));
+    const auto folders = std::make_shared<const FolderTable>(foundIn);
+    for (KeptEntry &entry : done.kept)
+        entry.folders = folders;
     return done;
 }
 
@@ -280,6 +381,7 @@ FolderRemovals removeEmptyFolders(const TStringList &entries, OsServices &os, co
 {
     std::vector<std::unique_ptr<DeleteWorker>> workers = takeWorkers(os, partsFor(entries.Count()) - 1);
     const std::vector<std::uint8_t> partOf = subtreeParts(entries, workers.size() + 1);
+    const auto folders = std::make_shared<const FolderTable>(entries.Folders());
     const auto stopRequested = [&options] { return options.monitor && options.monitor->stopRequested(); };
     std::vector<PartRemovals> parts = runParts<PartRemovals>(os, workers, [&](std::size_t part, auto &remover) {
         PartRemovals done;
@@ -287,18 +389,21 @@ FolderRemovals removeEmptyFolders(const TStringList &entries, OsServices &os, co
             if (partOf[i] != part)
                 continue;
             // An item is built from its folder and its name each time it is asked for.
-            std::string path = entries[i];
+            const std::string path = entries[i];
+            const auto keep = [&](KeepReason reason) {
+                done.kept.push_back({i, {folders, entries.FolderOf(i), std::string(entries.NameOf(i)), reason}});
+            };
             if (options.monitor)
                 options.monitor->countEntry();
             if (options.keptByRule && options.keptByRule(path)) {
-                done.kept.push_back({i, {std::move(path), KeepReason::rule}});
+                keep(KeepReason::rule);
                 continue;
             }
             const Removal removal = remover.removeFolder(path);
             if (removal)
                 ++done.removed;
             else if (removal.kept != KeepReason::none)
-                done.kept.push_back({i, {std::move(path), removal.kept}});
+                keep(removal.kept);
         }
         return done;
     });

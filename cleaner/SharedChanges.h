@@ -22,10 +22,17 @@
 
 namespace belmarin {
 
-// An entry a clean left in place, and why.
+// An entry a clean left in place, and why: the folder it lies in, in a
+// folder table shared by the entries of one walk, and its name there, so
+// that an entry deep in a tree costs no more to keep than its name. Its path
+// is built when asked for.
 struct KeptEntry {
-    std::string path;
+    std::shared_ptr<const FolderTable> folders;  // null: `name` is the whole path
+    FolderId folder = kNoFolder;
+    std::string name;
     KeepReason reason = KeepReason::none;
+
+    std::string path() const;
 };
 
 // What the deletes did, with every list in the order of the files.
@@ -68,21 +75,35 @@ public:
     // the finder walks, and nothing would be gained.
     bool started() const { return !running_.empty(); }
 
-    // Files in the order found, every file of a folder in the same call, so
-    // that no two threads delete in one folder. When the workers fall behind,
-    // the calling thread deletes the oldest files waiting before it goes on:
-    // the copies waiting stay few, however large the tree.
-    void hand(std::vector<std::string> files);
+    // Hands over the files of `found` from `from` on, in the order found,
+    // every file of a folder in the same batch, so that no two threads
+    // delete in one folder. Their names must stay where `found` keeps them
+    // until finish(). When the workers fall behind, the calling thread
+    // deletes the oldest files waiting before it goes on: what waits stays
+    // small, however large or deep the tree.
+    void hand(const TStringList &found, std::size_t from);
     // Hands over nothing more, deletes what is still waiting on this thread
-    // too, and gives the outcome once all is done.
-    FileDeletes finish();
+    // too, and gives the outcome once all is done. `foundIn` is the folder
+    // table of the list the files were handed from, once it is complete.
+    FileDeletes finish(const FolderTable &foundIn);
 
 private:
+    // Files of a few folders: each folder's path once, the names as `found`
+    // keeps them.
     struct Batch {
+        struct File {
+            std::uint32_t folderPath;  // in folderPaths; UINT32_MAX for a text of its own
+            FolderId folder;
+            std::string_view name;
+        };
         std::size_t index = 0;  // in the order handed over
-        std::vector<std::string> files;
+        std::vector<std::string> folderPaths;
+        std::vector<File> files;
+        std::size_t bytes = 0;  // of the paths held
     };
+    class BatchFiles;
 
+    void handBatch(Batch batch);
     // Deletes batch after batch until no more come.
     void deleteBatches(DeleteWorker &deleter);
     void deleteBatch(DeleteWorker &deleter, Batch batch);
@@ -95,6 +116,7 @@ private:
     std::mutex lock_;
     std::condition_variable handedOver_;
     std::deque<Batch> waiting_;
+    std::size_t waitingBytes_ = 0;
     std::vector<FileDeletes> outcomes_;  // one for each batch handed over
     bool closed_ = false;
     std::vector<std::future<void>> running_;  // last: waited for before the rest goes

@@ -2,9 +2,8 @@
 
 #include "platform/FolderPrefix.h"
 
-#include <future>
+#include <iterator>
 #include <optional>
-#include <unordered_set>
 
 namespace belmarin {
 
@@ -57,93 +56,31 @@ void TempCleaner::setMonitor(WorkMonitor *monitor)
     FindFile1.SetMonitor(monitor);
 }
 
-void TempCleaner::prepareListEverything(TFindFile &finder) const
-{
-    TAttrOptions attributes = FindFile1.Attributes();
-    attributes.include(TAttrOption::ffDirectory);
-    finder.SetAttributes(attributes);
-    finder.SetDirectory(TempDir_);
-    finder.SetFilter("*.*");
-    finder.SetRecurse(true);
-}
-
-void TempCleaner::listEverything()
-{
-    prepareListEverything(FindFile1);
-    FindFile1.Execute();
-}
-
-// What listEverything() counted is not counted twice.
-void TempCleaner::listFilesOnly(bool counted)
+void TempCleaner::walkTree(bool countsEntries)
 {
     TAttrOptions attributes = FindFile1.Attributes();
     attributes.exclude(TAttrOption::ffDirectory);
     FindFile1.SetAttributes(attributes);
-    FindFile1.SetCountsEntries(counted);
+    FindFile1.SetDirectory(TempDir_);
+    FindFile1.SetFilter("*.*");
+    FindFile1.SetRecurse(true);
+    FindFile1.SetCountsEntries(countsEntries);
     FindFile1.Execute();
     FindFile1.SetCountsEntries(true);
 }
 
-std::unique_ptr<OsServices> TempCleaner::servicesForFirstPass()
-{
-    if (!servicesFactory_ || FindFile1.Aborted() || FindFile1.BeforeExecute || FindFile1.AfterExecute ||
-        FindFile1.OnNewPath || FindFile1.BeforeEachFolder)
-        return nullptr;
-    std::unique_ptr<OsServices> services = servicesFactory_();
-    if (!services || services->tempPath() != os_.tempPath())
-        return nullptr;
-    return services;
-}
+ScanReport TempCleaner::scan() { return scan(true); }
 
-ScanReport TempCleaner::scan()
-{
-    EntryCount = 0;
-    FileEntryCount = 0;
-    DirLeft = 0;
-    scan_ = {};
-
-    // Subfolders are counted as the folders the first pass walks below the
-    // temporary folder. Taking the difference of the two passes' lengths
-    // instead goes wrong, even negative, when files come and go between them.
-    std::int64_t foldersWalked = 0;
-    if (std::unique_ptr<OsServices> services = servicesForFirstPass()) {
-        TFindFile everything(*services);
-        everything.SetMonitor(monitor_);
-        prepareListEverything(everything);
-        // The second pass is set up as the first would have left FindFile1.
-        prepareListEverything(FindFile1);
-        auto firstPass = std::async(std::launch::async, [&everything] { everything.Execute(); });
-        listFilesOnly();
-        firstPass.get();
-        EntryCount = static_cast<std::int64_t>(everything.Files().Count());
-        foldersWalked = everything.FoldersWalked();
-        noteUnreadable(everything);
-    } else {
-        listEverything();
-        EntryCount = static_cast<std::int64_t>(FindFile1.Files().Count());
-        foldersWalked = FindFile1.FoldersWalked();
-        noteUnreadable(FindFile1);
-        listFilesOnly();
-    }
-    countScanned(foldersWalked);
-    return scan_;
-}
-
-ScanReport TempCleaner::scanInOnePass() { return scanInOnePass(true); }
-
-void TempCleaner::noteUnreadable(const TFindFile &finder)
-{
-    scan_.unreadable = finder.UnreadableFolders();
-    scan_.othersUnreadable = finder.OthersUnreadableFolders();
-}
-
-ScanReport TempCleaner::scanInOnePass(bool countsEntries)
+ScanReport TempCleaner::scan(bool countsEntries)
 {
     scan_ = {};
     DirLeft = 0;
-    prepareListEverything(FindFile1);
-    listFilesOnly(countsEntries);
-    noteUnreadable(FindFile1);
+    // One walk lists the files and enters every folder: the folders are
+    // counted as those it walked below the temporary folder, which stays
+    // right when files come and go meanwhile.
+    walkTree(countsEntries);
+    scan_.unreadable = FindFile1.UnreadableFolders();
+    scan_.othersUnreadable = FindFile1.OthersUnreadableFolders();
     countScanned(FindFile1.FoldersWalked());
     EntryCount = FileEntryCount + scan_.TotalDir;
     return scan_;
@@ -196,7 +133,7 @@ CleanReport TempCleaner::clean()
 CleanReport TempCleaner::scanAndClean()
 {
     if (!prepareClean()) {
-        scanInOnePass();
+        scan();
         return cleanUnjudged();
     }
     std::optional<DeletesAsFound> deletes;
@@ -205,22 +142,20 @@ CleanReport TempCleaner::scanAndClean()
         deletes.emplace(os_, changeOptions());
     // The walk finds every folder: none is listed again.
     if (!deletes || !deletes->started()) {
-        scanInOnePass();
+        scan();
         return cleanAfterDeletes(deleteFiles(FindFile1.Files(), os_, changeOptions()), FolderList::fromWalk);
     }
     // Before it lists a folder, the finder has listed every file of the
-    // folders before it. The list itself is the finder's alone: the files
-    // are handed over as copies.
+    // folders before it. The list itself is the finder's alone: what is
+    // handed over is each folder's path and the names, which stay where they
+    // are while the list grows.
     std::size_t handedOver = 0;
     const auto handOver = [&](std::size_t atLeast) {
         const TStringList &found = FindFile1.Files();
         if (found.Count() - handedOver < atLeast)
             return;
-        std::vector<std::string> files;
-        files.reserve(found.Count() - handedOver);
-        for (auto file = TStringList::const_iterator(&found, handedOver); handedOver < found.Count(); ++file, ++handedOver)
-            files.push_back(*file);
-        deletes->hand(std::move(files));
+        deletes->hand(found, handedOver);
+        handedOver = found.Count();
     };
     {
         FindFile1.BeforeEachFolder = [&](TFindFile &) { handOver(kFilesHandedOverAtOnce); };
@@ -230,10 +165,10 @@ CleanReport TempCleaner::scanAndClean()
             ~Unhook() { finder.BeforeEachFolder = nullptr; }
         } unhook{FindFile1};
         // Each file is counted once, when it is judged.
-        scanInOnePass(false);
+        scan(false);
     }
     handOver(1);
-    FileDeletes files = deletes->finish();
+    FileDeletes files = deletes->finish(FindFile1.Files().Folders());
     files.stopped = files.stopped || FindFile1.Stopped();
     return cleanAfterDeletes(std::move(files), FolderList::fromWalk);
 }
@@ -247,31 +182,19 @@ CleanReport TempCleaner::cleanAfterDeletes(FileDeletes files, FolderList folderL
     report.deleted = std::move(files.deleted);
     report.stopped = files.stopped;
     const auto keptFiles = static_cast<std::int64_t>(files.kept.size());
-    // The folder pass meets the kept files again; each is reported once.
-    std::unordered_set<std::string> keptByRule;
-    const auto reportKept = [&](std::vector<KeptEntry> &kept) {
-        for (KeptEntry &entry : kept)
-            if (entry.reason != KeepReason::rule || keptByRule.insert(entry.path).second)
-                report.kept.push_back(std::move(entry));
-    };
-    reportKept(files.kept);
+    report.kept = std::move(files.kept);
 
     // Breadth-first order puts every folder before what lies inside it, so
     // walking the list backwards removes the deepest folders first and nested
-    // empty folders all go in this one pass. Files in the list are left alone.
+    // empty folders all go in this one pass.
     if (!report.stopped) {
-        FolderRemovals folders;
-        if (folderList == FolderList::fromWalk) {
-            folders = removeEmptyFolders(foldersBelowTop(FindFile1.Files().Folders()), os_, changeOptions());
-        } else {
-            // The deletes above were counted; listing again counts nothing.
-            FindFile1.SetCountsEntries(false);
-            listEverything();
-            FindFile1.SetCountsEntries(true);
-            folders = removeEmptyFolders(FindFile1.Files(), os_, changeOptions());
-        }
+        // The deletes above were counted; walking again counts nothing.
+        if (folderList == FolderList::walkedAgain)
+            walkTree(false);
+        FolderRemovals folders =
+            removeEmptyFolders(foldersBelowTop(FindFile1.Files().Folders()), os_, changeOptions());
         report.dirsRemoved = folders.removed;
-        reportKept(folders.kept);
+        std::move(folders.kept.begin(), folders.kept.end(), std::back_inserter(report.kept));
         report.stopped = folders.stopped;
     }
     countWhatIsLeft(report, scanned, keptFiles);
@@ -298,13 +221,10 @@ void TempCleaner::countWhatIsLeft(CleanReport &report, std::int64_t scanned, std
         FindFile1.SetFiles(TStringList());
         return;
     }
-    FindFile1.SetCountsEntries(false);
-    listEverything();
-    EntryCount = static_cast<std::int64_t>(FindFile1.Files().Count());
-    listFilesOnly();
-    FindFile1.SetCountsEntries(true);
+    walkTree(false);
     FileEntryCount = static_cast<std::int64_t>(FindFile1.Files().Count());
-    DirLeft = EntryCount - FileEntryCount;
+    DirLeft = FindFile1.FoldersWalked() > 0 ? FindFile1.FoldersWalked() - 1 : 0;
+    EntryCount = FileEntryCount + DirLeft;
     report.filesLeft = FindFile1.FileCount();
     if (FindFile1.Stopped()) {
         report.stopped = true;

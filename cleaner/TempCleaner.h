@@ -10,8 +10,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,15 +54,12 @@ struct CleanRules {
     std::vector<std::string> keep;
     // Fills CleanReport::deleted.
     bool listDeleted = false;
-    // Counts the files left by walking the tree twice more after the clean,
+    // Counts the files left by walking the tree once more after the clean,
     // as the window shows them: files made meanwhile count too, and
     // filesFound() then lists them all. Without it the files left are those
     // the clean kept (in a dry run, all it found), and filesFound() is empty.
     bool countLeftByWalking = true;
 };
-
-// Makes a further, independent set of services for the same temporary folder.
-using ServicesFactory = std::function<std::unique_ptr<OsServices>()>;
 
 class TempCleaner {
 public:
@@ -79,22 +74,10 @@ public:
     // added when it has none, otherwise untouched.
     const std::string &shownTempDir() const { return shownTempDir_; }
 
-    // The two finder passes of Scan and the counts they give. Leaves the
-    // files found in filesFound().
+    // Walks the tree once: counts the subfolders, files and bytes below the
+    // temporary folder and leaves the files in filesFound(). Progress counts
+    // each entry once, folders and files alike.
     ScanReport scan();
-    // The same counts and files from the second pass alone, whose walk
-    // visits every folder too: for a front end that needs no sight of the
-    // first. Progress then counts the files only.
-    ScanReport scanInOnePass();
-
-    // With a factory, Scan runs its first pass on a second thread with a
-    // finder and services of its own, at the same time as the second pass on
-    // this thread; the outcome is the same as one pass after the other. Both
-    // passes then count into the monitor. The passes run one after the other
-    // without a factory, when it gives no services for the same folder, or
-    // while FindFile1 has event handlers or an abort set, which the first
-    // pass would have to see. Null (the default) removes the factory.
-    void setServicesFactory(ServicesFactory factory) { servicesFactory_ = std::move(factory); }
 
     // Deletes the files of filesFound(), removes the folders left empty,
     // and counts what is left. Afterwards filesFound() lists the files
@@ -102,7 +85,7 @@ public:
     // CleanRules::countLeftByWalking).
     CleanReport clean();
 
-    // scanInOnePass() and clean() as one command, for a front end that shows
+    // scan() and clean() as one command, for a front end that shows
     // nothing in between: where the services give delete workers, they
     // delete the files of the folders already walked while the walk goes on.
     // The counts are those of the two; after a stop, the files the walk
@@ -127,41 +110,34 @@ private:
     friend struct TempCleanerInternals;
     TFindFile FindFile1;
 
-    // Sets `finder` up for the first pass, which lists files and folders.
-    void prepareListEverything(TFindFile &finder) const;
-    void listEverything();
-    // Lists the files only; `counted` when listEverything() did not count
-    // the entries before.
-    void listFilesOnly(bool counted = false);
-    ScanReport scanInOnePass(bool countsEntries);
+    // Lists the files of the whole tree, entering every folder; the folders
+    // it found are those of filesFound().Folders(). `countsEntries` false
+    // when what it meets was counted before.
+    void walkTree(bool countsEntries);
+    ScanReport scan(bool countsEntries);
     // Prepares the services' deletes under the rules; false when they cannot
     // tell what is in use.
     bool prepareClean();
     ChangeOptions changeOptions() const;
     // The report of a clean that could not judge, and so deleted nothing.
     CleanReport cleanUnjudged();
-    // Where the folders to remove come from: a listing of the tree made
+    // Where the folders to remove come from: a walk of the tree made
     // afresh, or the folders the walk of the files found.
-    enum class FolderList { listedAgain, fromWalk };
+    enum class FolderList { walkedAgain, fromWalk };
     // The rest of a clean once `files` were deleted: the folders, and the count.
-    CleanReport cleanAfterDeletes(FileDeletes files, FolderList folderList = FolderList::listedAgain);
-    // The counts of the pass that listed FindFile1's files, with the folders
-    // walked by the pass that listed them all.
+    CleanReport cleanAfterDeletes(FileDeletes files, FolderList folderList = FolderList::walkedAgain);
+    // The counts of the walk that listed FindFile1's files and walked
+    // `foldersWalked` folders.
     void countScanned(std::int64_t foldersWalked);
-    // The folders `finder` could not read, into the scan's report.
-    void noteUnreadable(const TFindFile &finder);
     // The part of `path` below the temporary folder; empty outside it.
     std::string_view pathBelowTempDir(std::string_view path) const;
-    // Services for a first pass running beside the second, or null.
-    std::unique_ptr<OsServices> servicesForFirstPass();
-    // The two counting passes that end a clean; `scanned` files were there
+    // The counting walk that ends a clean; `scanned` files were there
     // to clean, for the count after a stop, and `keptFiles` of them the
     // clean kept, for the count without the passes.
     void countWhatIsLeft(CleanReport &report, std::int64_t scanned, std::int64_t keptFiles);
 
     OsServices &os_;
     WorkMonitor *monitor_ = nullptr;
-    ServicesFactory servicesFactory_;
     CleanRules rules_;
     KeepPatterns keepPatterns_;  // those of rules_, from the latest clean
     std::string TempDir_;

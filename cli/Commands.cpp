@@ -119,7 +119,7 @@ int runCommand(const Invocation &invocation)
     ScanReport report;
     {
         const ProgressLine progress = progressLine(monitor);
-        report = cleaner.scanInOnePass();
+        report = cleaner.scan();
     }
     if (monitor.stopRequested())
         return interrupted();

@@ -108,7 +108,7 @@ void printClean(const CleanOutput &clean, bool json)
     if (json) {
         nlohmann::ordered_json kept = nlohmann::ordered_json::array();
         for (const KeptEntry &entry : report.kept)
-            kept.push_back({{"path", pathJson(entry.path)}, {"reason", keepReasonText(entry.reason)}});
+            kept.push_back({{"path", pathJson(entry.path())}, {"reason", keepReasonText(entry.reason)}});
         nlohmann::ordered_json out{{"temp_dir", pathJson(clean.tempDir)},
                                    {"dry_run", clean.dryRun},
                                    {"subfolders_removed", report.dirsRemoved},
@@ -130,7 +130,7 @@ void printClean(const CleanOutput &clean, bool json)
             write((clean.dryRun ? "would delete: " : "deleted: ") + shownPath(path) + "\n");
         // Always named one to a line and quoted: another user chooses these names.
         for (const KeptEntry &entry : report.kept)
-            write("kept: " + shownPath(entry.path) + " (" + std::string(keepReasonText(entry.reason)) + ")\n");
+            write("kept: " + shownPath(entry.path()) + " (" + std::string(keepReasonText(entry.reason)) + ")\n");
         // Not worth a warning (the user's own are named on stderr), but not hidden.
         for (const std::string &folder : clean.scanned.othersUnreadable)
             write("not read: " + shownPath(folder) + " (another user's folder)\n");

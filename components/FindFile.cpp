@@ -45,6 +45,12 @@ void TFindFile::flushCount()
     uncounted_ = 0;
 }
 
+void TFindFile::countEntry()
+{
+    if (monitor_ && countsEntries_ && ++uncounted_ == kCountBatch)
+        flushCount();
+}
+
 void TFindFile::SearchDir(FolderId folder)
 {
     ++foldersWalked_;
@@ -64,8 +70,7 @@ void TFindFile::SearchDir(FolderId folder)
                 stopped_ = true;
                 return;
             }
-            if (countsEntries_ && ++uncounted_ == kCountBatch)
-                flushCount();
+            countEntry();
         }
         files_.AddIn(folder, entry.name);
         // Only a plain folder counts as one; a folder with any further bit
@@ -88,10 +93,15 @@ void TFindFile::SearchTree(FolderId root)
     // is a first-in, first-out walk: breadth-first, a folder's own entry
     // listed before anything found inside it, which Clean relies on to remove
     // the deepest folders first.
+    // A walk that lists no folders still meets each one once, here.
+    const bool countsFolders = (searchAttr_ & faDirectory) == 0;
     for (FolderId folder = root; folder < files_.Folders().size(); ++folder) {
         os_.enumerateFolderSubfolders(files_.Folders(), folder, [&](std::string_view name) {
-            if (!isDotOrDotDot(name))
-                files_.AddSubfolder(folder, name);
+            if (isDotOrDotDot(name))
+                return;
+            files_.AddSubfolder(folder, name);
+            if (countsFolders)
+                countEntry();
         });
         SearchDir(folder);
         flushCount();

@@ -94,7 +94,8 @@ public:
     std::int64_t DirCount() const { return dirCount_; }
     std::int64_t FileCount() const { return fileCount_; }
 
-    // Counts every listed entry in `monitor` and ends the walk when it asks
+    // Counts every listed entry in `monitor`, and every folder a tree walk
+    // enters when folders are not listed, and ends the walk when it asks
     // for a stop. Unlike the abort flag, a stop does not outlast the run that
     // saw it. Null (the default) watches nothing.
     void SetMonitor(WorkMonitor *monitor) { monitor_ = monitor; }
@@ -135,6 +136,8 @@ protected:
 private:
     // Adds the monitor's share of the entries counted so far.
     void flushCount();
+    // Counts one entry met, when counting.
+    void countEntry();
 
     OsServices &os_;
     bool abort_ = false;  // set only by an OnNewPath handler; never cleared by the finder
@@ -151,7 +154,7 @@ private:
     std::uint32_t searchAttr_ = 0;
     WorkMonitor *monitor_ = nullptr;
     // Entries listed but not yet added to the monitor: adding in batches
-    // spares two passes running at once a shared write per entry.
+    // spares threads counting at once a shared write per entry.
     std::uint64_t uncounted_ = 0;
     bool stopped_ = false;
     std::int64_t foldersWalked_ = 0;

@@ -407,7 +407,7 @@ private:
     std::vector<std::string> chains_;
 };
 
-// One recursive run listing files and folders, as Scan's first pass does.
+// One recursive run listing files and folders.
 void listEverything(TFindFile &finder, const std::string &folder)
 {
     TAttrOptions attributes = kDefaultAttributes;

@@ -262,7 +262,7 @@ TEST(MainWindowStartUp, WithoutATemporaryFolderTheMessageEndsTheProgram)
         QTimer::singleShot(0, &box, [&box] { box.buttons().value(0)->click(); });
         box.exec();
         answered = true;
-    }, {}, &clock);
+    }, &clock);
 
     EXPECT_TRUE(answered);
     EXPECT_NE(status, 0);

@@ -156,7 +156,7 @@ TEST_F(RunningCommandTest, ClosingDuringACleanStopsItBetweenTwoFiles)
         form->close();
     });
 
-    EXPECT_EQ(runProgram(os, {}, {}, &clock), 0);
+    EXPECT_EQ(runProgram(os, {}, &clock), 0);
     EXPECT_EQ(clock.pauses().size(), 1U) << "only the scan's pause comes";
     std::size_t left = 0;
     for (const std::string &file : files) {

@@ -67,7 +67,7 @@ TEST(SettingsInTheWindow, CleanFollowsTheSettingsOrDoesNotRun)
             box.exec();
             // Start-up is over once the box is answered.
             QTimer::singleShot(0, qApp, scanCleanAndClose);
-        }, {}, &clock);
+        }, &clock);
 
         EXPECT_EQ(status, 0);
         ASSERT_EQ(boxes.size(), c.box ? 1 : 0);

@@ -1,5 +1,6 @@
 // Files deleted while the rest are still being found, on workers that lag.
 #include "cleaner/SharedChanges.h"
+#include "components/StringList.h"
 #include "tests/support/FakeOsServices.h"
 #include "tests/support/ScratchDir.h"
 
@@ -14,7 +15,8 @@
 namespace belmarin {
 namespace {
 
-// Services whose workers tell which thread deleted what. Every thread but
+// Services whose workers tell which thread deleted what, and keep every file
+// named "keep" as in use. Every thread but
 // the one that made them waits at its first delete until let go: the
 // workers have fallen behind.
 class LaggingWorkers : public test::FakeOsServices {
@@ -48,6 +50,8 @@ private:
                 ++services_.here;
             else
                 services_.letGoNow.wait(guard, [this] { return services_.released; });
+            if (path.ends_with("/keep"))
+                return Removal::keptFor(KeepReason::inUse);
             return Removal::went(path.size());
         }
         Removal removeFolder(std::string_view) override { return Removal::leftAlone(); }
@@ -63,39 +67,63 @@ private:
     const std::thread::id maker = std::this_thread::get_id();
 };
 
-// However far the workers lag, only a few batches wait: the thread handing
-// them over deletes the oldest itself. The outcome keeps the order handed over.
+// However far the workers lag, only a few batches wait, and only a few
+// megabytes of their folders' paths, however deep: the thread handing them
+// over deletes the oldest itself. The outcome keeps the order handed over,
+// and the entries kept are known by their folder and name.
 TEST(DeletesAsFoundTest, WhenTheWorkersLagTheCallerDeletesAndTheOrderHolds)
 {
-    // The services touch nothing; the paths only look like those of a clean.
-    const test::ScratchDir scratch;
-    const test::ScopedTmpdir tmpdir{scratch.path()};
-    LaggingWorkers os;
-    ChangeOptions options;
-    options.listDeleted = true;
-    DeletesAsFound deletes(os, options);
-    ASSERT_TRUE(deletes.started());
-    constexpr int kBatches = 60;
-    std::vector<std::string> handed;
-    for (int batch = 0; batch < kBatches; ++batch) {
-        std::vector<std::string> files;
-        for (const char *name : {"/a", "/bb"})
-            files.push_back(scratch / ("folder" + std::to_string(batch) + name));
-        handed.insert(handed.end(), files.begin(), files.end());
-        deletes.hand(std::move(files));
-    }
-    // Each of at most three threads holds one batch, and at most sixteen wait.
-    EXPECT_GE(os.deletedHere(), 2 * (kBatches - 3 - 16));
-    os.letGo();
-    const FileDeletes done = deletes.finish();
+    struct Case {
+        const char *label;
+        std::size_t depth;     // of the folders holding the files, below the top
+        std::size_t mostWaiting;  // batches that may wait, one folder each
+    };
+    // 2,000 names of 255 bytes make each folder's path half a megabyte.
+    const Case cases[] = {{"shallow", 1, 16}, {"deep", 2000, 8}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        // The services touch nothing; the paths only look like those of a clean.
+        const test::ScratchDir scratch;
+        const test::ScopedTmpdir tmpdir{scratch.path()};
+        LaggingWorkers os;
+        ChangeOptions options;
+        options.listDeleted = true;
+        DeletesAsFound deletes(os, options);
+        ASSERT_TRUE(deletes.started());
+        TStringList found;
+        FolderId above = found.AddFolder(scratch.path());
+        for (std::size_t level = 1; level < c.depth; ++level)
+            above = found.AddSubfolder(above, std::string(255, 'n'));
+        constexpr std::size_t kBatches = 60;
+        std::vector<std::string> deleted;
+        std::vector<std::string> kept;
+        for (std::size_t batch = 0; batch < kBatches; ++batch) {
+            const FolderId folder = found.AddSubfolder(above, "folder" + std::to_string(batch));
+            const std::size_t from = found.Count();
+            found.AddIn(folder, "a");
+            found.AddIn(folder, "keep");
+            deleted.push_back(found[from]);
+            kept.push_back(found[from + 1]);
+            deletes.hand(found, from);
+        }
+        // Each of at most three threads holds one batch, and the rest wait.
+        EXPECT_GE(os.deletedHere(), static_cast<int>(2 * (kBatches - 3 - c.mostWaiting)));
+        os.letGo();
+        const FileDeletes done = deletes.finish(found.Folders());
 
-    EXPECT_EQ(done.deleted, handed);
-    EXPECT_EQ(done.removed, 2 * kBatches);
-    std::int64_t bytes = 0;
-    for (const std::string &path : handed)
-        bytes += static_cast<std::int64_t>(path.size());
-    EXPECT_EQ(done.bytes, bytes);
-    EXPECT_FALSE(done.stopped);
+        EXPECT_EQ(done.deleted, deleted);
+        EXPECT_EQ(done.removed, static_cast<std::int64_t>(kBatches));
+        std::int64_t bytes = 0;
+        for (const std::string &path : deleted)
+            bytes += static_cast<std::int64_t>(path.size());
+        EXPECT_EQ(done.bytes, bytes);
+        ASSERT_EQ(done.kept.size(), kept.size());
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            EXPECT_EQ(done.kept[i].path(), kept[i]);
+            EXPECT_EQ(done.kept[i].reason, KeepReason::inUse);
+        }
+        EXPECT_FALSE(done.stopped);
+    }
 }
 
 }  // namespace

@@ -91,20 +91,24 @@ TEST_F(TempCleanerTest, ScanCountsFoldersFilesAndBytes)
     EXPECT_EQ(TempCleanerInternals::finder(cleaner()).Attributes(), kDefaultAttributes);
 }
 
-TEST_F(TempCleanerTest, FilesAppearingBetweenThePassesDoNotSkewTheFolderCount)
+// The folders counted are those walked, whatever comes and goes meanwhile.
+TEST_F(TempCleanerTest, EntriesAppearingDuringTheWalkDoNotSkewTheFolderCount)
 {
     scratch.makeFile("sub/a", 1);
     scratch.makeDir("other");
-    int runs = 0;
-    TempCleanerInternals::finder(cleaner()).AfterExecute = [&](TFindFile &) {
-        if (++runs == 1) {
+    int folders = 0;
+    TempCleanerInternals::finder(cleaner()).BeforeEachFolder = [&](TFindFile &) {
+        // The top folder is listed: what appears in it now is not met.
+        if (++folders == 2) {
             for (int i = 0; i < 5; ++i)
                 scratch.makeFile("new" + std::to_string(i), 1);
+            scratch.makeDir("late");
         }
     };
     const ScanReport report = cleaner().scan();
+    EXPECT_EQ(folders, 3);
     EXPECT_EQ(report.TotalDir, 2);
-    EXPECT_EQ(report.TotalFile, 6);
+    EXPECT_EQ(report.TotalFile, 1);
 }
 
 TEST_F(TempCleanerTest, CleanReportsWhatItRemoved)
@@ -278,10 +282,7 @@ protected:
     // The files in the order the walk meets them, as the clean will.
     std::vector<std::string> filesInWalkOrder(TempCleaner &cleaner)
     {
-        if (GetParam() == Command::scanThenClean)
-            cleaner.scan();
-        else
-            cleaner.scanInOnePass();
+        cleaner.scan();
         return cleaner.filesFound().toVector();
     }
 
@@ -360,7 +361,7 @@ TEST_P(SharedDeletesTest, DeletesSharedOutByFolderAreJudgedAndReportedAsOne)
         {firstHeld, KeepReason::inUse}, {ruled, KeepReason::rule}, {lastHeld, KeepReason::inUse}};
     ASSERT_EQ(report.kept.size(), expectedKept.size());
     for (std::size_t i = 0; i < expectedKept.size(); ++i) {
-        EXPECT_EQ(report.kept[i].path, expectedKept[i].first);
+        EXPECT_EQ(report.kept[i].path(), expectedKept[i].first);
         EXPECT_EQ(report.kept[i].reason, expectedKept[i].second) << expectedKept[i].first;
     }
 }

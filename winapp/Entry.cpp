@@ -7,5 +7,5 @@
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
     const auto os = belmarin::makeSystemServices();
-    return belmarin::win::runProgram(instance, *os, belmarin::makeSystemServices);
+    return belmarin::win::runProgram(instance, *os);
 }

@@ -8,11 +8,10 @@
 #include <commctrl.h>
 
 #include <cstdlib>
-#include <utility>
 
 namespace belmarin::win {
 
-int runProgram(HINSTANCE instance, OsServices &os, ServicesFactory makeServices)
+int runProgram(HINSTANCE instance, OsServices &os)
 {
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof controls;
@@ -27,7 +26,6 @@ int runProgram(HINSTANCE instance, OsServices &os, ServicesFactory makeServices)
         return EXIT_FAILURE;
     }
     form1.applySettings(loadSettings());
-    form1.cleaner().setServicesFactory(std::move(makeServices));
     if (!form1.create(instance))
         return EXIT_FAILURE;
     form1.show();

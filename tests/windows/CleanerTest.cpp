@@ -35,7 +35,7 @@ TEST_F(Cleaner, CleanLeavesOnlyTheFileInUseAndTheFolderItself)
     EXPECT_EQ(report.dirsRemoved, 4);
     EXPECT_EQ(report.filesLeft, 1);
     ASSERT_EQ(report.kept.size(), 1U);
-    EXPECT_EQ(report.kept[0].path, held);
+    EXPECT_EQ(report.kept[0].path(), held);
     EXPECT_EQ(report.kept[0].reason, KeepReason::inUse);
     EXPECT_TRUE(exists(held));
     EXPECT_FALSE(exists(in("sub")));
@@ -72,7 +72,7 @@ TEST_F(Cleaner, DryRunPromisesWhatTheCleanDoes)
     EXPECT_EQ(promised.bytesRecovered, done.bytesRecovered);
     ASSERT_EQ(promised.kept.size(), done.kept.size());
     for (std::size_t i = 0; i < done.kept.size(); ++i) {
-        EXPECT_EQ(promised.kept[i].path, done.kept[i].path);
+        EXPECT_EQ(promised.kept[i].path(), done.kept[i].path());
         EXPECT_EQ(promised.kept[i].reason, done.kept[i].reason);
     }
 }
