@@ -10,6 +10,7 @@
 
 #include "platform/OsServices.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,21 +36,26 @@ std::optional<std::string> keepPatternProblem(std::string_view pattern, PathRule
 // True when `pattern` matches the whole of `relativePath`.
 bool matchesKeepPattern(std::string_view pattern, std::string_view relativePath, PathRules rules = kSystemPathRules);
 
+// The patterns compiled together, matched in one pass over a path.
+class KeepAutomaton;
+
 class KeepPatterns {
 public:
     KeepPatterns() = default;
     // Patterns that keepPatternProblem() accepts; a trailing "/" is dropped.
     explicit KeepPatterns(const std::vector<std::string> &patterns, PathRules rules = kSystemPathRules);
 
-    bool empty() const { return patterns_.empty(); }
+    bool empty() const { return automaton_ == nullptr; }
 
     // True when a pattern matches `relativePath` or one of the folders above
-    // it: a kept folder keeps all it holds.
+    // it: a kept folder keeps all it holds. Several threads may ask at once.
+    // Each thread remembers how its last path matched at each of its
+    // folders, so that a path sharing folders with it is matched only from
+    // where the two part.
     bool keeps(std::string_view relativePath) const;
 
 private:
-    PathRules rules_;
-    std::vector<std::string> patterns_;  // in the form normalised() gives
+    std::shared_ptr<const KeepAutomaton> automaton_;  // none without patterns
 };
 
 }  // namespace belmarin
