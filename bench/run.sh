@@ -7,7 +7,7 @@
 #           in 10,000 folders; 1000000 gives 1,000,000 files in 100,000)
 # Environment: BUILD_DIR (default build), BENCH (a belmarin-bench to time
 # instead of the build's), CLI (a belmarin-cli likewise), RUNS (default 3),
-# CHAIN_DEPTH (default 2000).
+# CHAIN_DEPTH (default 2000), and those of hostile.sh, which it runs last.
 #
 # The tree lives on tmpfs (/dev/shm) when there is one, else below the build
 # directory, in a folder made for this run and removed at the end.
@@ -15,19 +15,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 files=${1:-100000}
 build=${BUILD_DIR:-build}
-bench=${BENCH:-$build/bench/belmarin-bench}
-[ -x "$bench" ] || cmake --build "$build" -j2 --target belmarin-bench
-cli=${CLI:-$build/cli/belmarin-cli}
-[ -x "$cli" ] || cmake --build "$build" -j2 --target belmarin-cli
+# shellcheck source=bench/common.sh
+source bench/common.sh
+bench=$(built "$build" belmarin-bench "${BENCH:-$build/bench/belmarin-bench}")
+cli=$(built "$build" belmarin-cli "${CLI:-$build/cli/belmarin-cli}")
 runs=${RUNS:-3}
 chain_depth=${CHAIN_DEPTH:-2000}
 
-if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(stat -f -c %T /dev/shm)" = tmpfs ]; then
-    work=$(mktemp -d /dev/shm/belmarin-bench.XXXXXX)
-else
-    mkdir -p "$build/bench-work"
-    work=$(mktemp -d "$build/bench-work/run.XXXXXX")
-fi
+work=$(private_work_folder "$build")
 trap 'rm -rf "$work"' EXIT
 
 # Top folders of 99 subfolders each, ten files in every folder. Files get
@@ -52,17 +47,14 @@ for index in range(folders):
 PY
 }
 
-now() { date +%s.%N; }
 # seconds COMMAND...: wall time of one run, output discarded.
 seconds() {
-    local start end
+    local start
     start=$(now)
     "$@" >/dev/null
-    end=$(now)
-    awk -v a="$start" -v b="$end" 'BEGIN {printf "%.4f\n", b - a}'
+    since "$start"
 }
 median() { sort -g | awk '{a[NR]=$1} END {printf "%.3f", a[int((NR+1)/2)]}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 # median_of COMMAND...: median wall time over $runs runs.
 median_of() {
     local i
@@ -88,7 +80,7 @@ if [ -x /usr/bin/time ]; then
          "find $(/usr/bin/time -f %M find "$tree" -printf '%s\n' 2>&1 >/dev/null) KiB"
 fi
 
-echo "== scan (two passes, no pause)"
+echo "== scan (one walk, no pause)"
 line=$("$bench" scan "$tree")
 echo "$line"
 t_scan=$(median_of "$bench" scan "$tree")
@@ -98,9 +90,6 @@ peak_kb=$(field peak_rss_kb "$line")
 echo "scan ${t_scan}s  du ${t_du}s  scan/du $(ratio "$t_scan" "$t_du")"
 grown=$(field grown_per_path_byte "$line")
 echo "scan memory: peak ${peak_kb} KiB for ${path_bytes} bytes of listed paths, peak/paths $(ratio "$((peak_kb * 1024))" "$path_bytes")${grown:+, grown by $grown per path byte}"
-# Assigned first: a failure inside echo's argument would not stop the script.
-sequential=$("$bench" scan "$tree" --sequential)
-echo "scan, passes one after the other: $sequential"
 
 echo "== clean (scan + clean, no pauses) against rm -rf of an identical copy"
 t_clean_all=""
@@ -112,10 +101,9 @@ for ((i = 0; i < runs; i++)); do
     cp -a "$tree" "$work/c"
     start=$(now)
     line=$("$bench" clean "$work/c")
-    end=$(now)
+    t_clean_all+="$(since "$start")"$'\n'
     rm -rf "$work/c"
     [ "$i" -eq 0 ] && echo "$line"
-    t_clean_all+="$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.4f", b - a}')"$'\n'
     t_part_all+="$(field clean_seconds "$line")"$'\n'
     cp -a "$tree" "$work/r"
     t_rm_all+="$(seconds rm -rf "$work/r")"$'\n'
@@ -183,3 +171,5 @@ echo "== finder memory for 1,000,000 listed paths"
 
 echo "== file list window with 1,000,000 rows"
 "$bench" view 1000000
+
+CLI=$cli bench/hostile.sh
