@@ -1,6 +1,7 @@
 #include "platform/posix/linux-use/ProcessTable.h"
 
 #include "platform/posix/FolderReader.h"
+#include "platform/posix/linux-use/BoundedLines.h"
 #include "platform/posix/linux-use/InotifyWatches.h"
 #include "platform/posix/linux-use/ProcFiles.h"
 
@@ -21,6 +22,9 @@
 namespace belmarin {
 
 namespace {
+
+// Room for a maps line naming a path as long as PATH_MAX, many times over.
+constexpr std::size_t kMapsBuffer = 64 * 1024;
 
 constexpr std::array<std::string_view, 3> kNamedFileVariables{"XAUTHORITY=", "ICEAUTHORITY=", "KRB5CCNAME="};
 
@@ -65,8 +69,9 @@ bool sharesWithAny(const std::vector<pid_t> &tasks, pid_t task, int what)
 // every second of a long clean.
 class ProcessWalk {
 public:
-    ProcessWalk(ProcessTable &table, bool overlay, const EnvironmentLimits &limits)
-        : table_(table), overlay_(overlay), limits_(limits), budget_(limits.perPicture)
+    ProcessWalk(ProcessTable &table, bool overlay, const EnvironmentLimits &limits, const MapsLimits &mapsLimits)
+        : table_(table), overlay_(overlay), limits_(limits), budget_(limits.perPicture), mapsLimits_(mapsLimits),
+          mapsBudget_(mapsLimits.perPicture), maps_(kMapsBuffer)
     {
         // Every inotify descriptor shares one anonymous inode: knowing it
         // spares a look at what each of the others is.
@@ -104,8 +109,10 @@ public:
                     ++table_.unreadable;
                 continue;
             }
-            if (partlyRead_)
+            if (partlyRead_) {
                 ++table_.unreadable;
+                table_.partlyRead.push_back(pid);
+            }
             noteNamespace(network_, process.get(), "ns/net", pid);
             noteNamespace(mount_, process.get(), "ns/mnt", pid);
         }
@@ -200,13 +207,10 @@ private:
                     table_.files.push_back(*id);
             }
         }
-        mappedSomething_ = false;
-        if (memory) {
-            forEachLine(readAll(task, "maps"), [&](std::string_view line) { appendMappedFile(line); });
-            // Kernel threads map nothing and have no environment.
-            if (mappedSomething_)
-                appendNamedFiles(task);
-        }
+        mappedSomething_ = memory && appendMappedFiles(task);
+        // Kernel threads map nothing and have no environment.
+        if (mappedSomething_)
+            appendNamedFiles(task);
         return true;
     }
 
@@ -235,10 +239,25 @@ private:
         return !denied;
     }
 
-    // A line of a maps file: "start-end perms offset major:minor inode path".
-    void appendMappedFile(std::string_view line)
+    // What the limits leave of the task's maps, a line at a time; sets
+    // partlyRead_ when there was more. True when the task maps anything.
+    bool appendMappedFiles(int task)
     {
-        mappedSomething_ = true;
+        const UniqueFd file(::openat(task, "maps", O_RDONLY | O_CLOEXEC));
+        if (!file)
+            return false;
+        const std::size_t limit = std::min(mapsLimits_.perProcess, mapsBudget_);
+        const LinesRead read = forEachLineWithin(
+            file.get(), maps_, limit, [&](std::string_view line, bool whole) { appendMappedFile(line, whole); });
+        mapsBudget_ -= read.bytes;
+        partlyRead_ = partlyRead_ || read.cut;
+        return read.bytes > 0 || read.cut;
+    }
+
+    // A line of a maps file: "start-end perms offset major:minor inode path".
+    // One cut short still names the file, but not all of its path.
+    void appendMappedFile(std::string_view line, bool whole)
+    {
         for (int skipped = 0; skipped < 3; ++skipped)
             nextField(line);
         const auto device = deviceOf(nextField(line), 16);
@@ -249,7 +268,9 @@ private:
         if (!overlay_)
             return;
         table_.mappedInodes.push_back(*inode);
-        if (const std::size_t path = line.find('/'); path != std::string_view::npos)
+        if (!whole)
+            partlyRead_ = true;
+        else if (const std::size_t path = line.find('/'); path != std::string_view::npos)
             table_.paths.emplace_back(line.substr(path));
     }
 
@@ -318,6 +339,9 @@ private:
     const EnvironmentLimits limits_;
     std::size_t budget_;        // environment bytes left for the rest of the walk
     std::vector<char> environment_;  // room for one environment, reused
+    const MapsLimits mapsLimits_;
+    std::size_t mapsBudget_;    // maps bytes left for the rest of the walk
+    std::vector<char> maps_;    // the window maps are read through
     std::optional<FileId> anonymousInode_;
     bool partlyRead_ = false;   // the process read last was not read whole
     const bool privileged_ = ::geteuid() == 0;
@@ -330,9 +354,10 @@ private:
 
 }  // namespace
 
-bool readProcessTable(ProcessTable &table, bool overlay, const EnvironmentLimits &limits)
+bool readProcessTable(ProcessTable &table, bool overlay, const EnvironmentLimits &limits,
+                      const MapsLimits &mapsLimits)
 {
-    return ProcessWalk(table, overlay, limits).run();
+    return ProcessWalk(table, overlay, limits, mapsLimits).run();
 }
 
 }  // namespace belmarin

@@ -34,8 +34,10 @@ struct ProcessTable {
     std::vector<uid_t> users;
     std::size_t processes = 0;
     // Processes whose descriptors could not be looked at (by anyone but
-    // root), or whose environment was too large to read whole.
+    // root), or whose environment or maps were too large to read whole.
     std::size_t unreadable = 0;
+    // Those of `unreadable` that were read only up to the limits.
+    std::vector<pid_t> partlyRead;
 };
 
 // What is read of environments: real ones are a few KiB, but a process may
@@ -45,10 +47,21 @@ struct EnvironmentLimits {
     std::size_t perPicture = 16 * 1024 * 1024;
 };
 
+// What is read of maps, a line for each mapping. The kernel writes each line
+// afresh, at 5 to 10 ns a byte, and anyone may map a file of a long name tens
+// of thousands of times. 64 KiB, some 700 mappings, holds most programs but
+// not a browser or a desktop shell, which then count as not read whole;
+// sixteen processes at the limit cost about what a small system's picture does.
+struct MapsLimits {
+    std::size_t perProcess = 64 * 1024;
+    std::size_t perPicture = 16 * 1024 * 1024;
+};
+
 // Reads every process this one may look at. False when /proc cannot be read
 // or is not the process file system: then nothing about it is known.
 // Without privileges only this user's processes show their files; the others
 // are counted as unreadable.
-bool readProcessTable(ProcessTable &table, bool overlay, const EnvironmentLimits &limits = {});
+bool readProcessTable(ProcessTable &table, bool overlay, const EnvironmentLimits &limits = {},
+                      const MapsLimits &mapsLimits = {});
 
 }  // namespace belmarin
