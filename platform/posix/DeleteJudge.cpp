@@ -376,8 +376,6 @@ Removal DeleteJudge::removeFolder(std::string_view path)
     // Removes only an empty folder, and never through a link.
     if (::unlinkat(entry->parent, entry->name.c_str(), AT_REMOVEDIR) == 0) {
         noteParentChangedByClean(*entry);
-        // It may be the folder kept for the next change.
-        root_.forgetFolder();
         const std::lock_guard guard(shared_->lock);
         shared_->folderChangedBefore.erase(FileId{found->status.st_dev, found->status.st_ino});
         return Removal::went(0);

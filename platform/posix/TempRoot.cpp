@@ -22,19 +22,6 @@ namespace belmarin {
 
 namespace {
 
-// The names of `relative`, or nothing when one of them is empty, "." or "..".
-// Trailing separators are dropped: a folder path ends with one.
-std::optional<std::vector<std::string>> splitNames(std::string_view relative)
-{
-    std::vector<std::string> names;
-    for (const std::string_view name : namesOfPath(relative, '/')) {
-        if (!isPlainName(name))
-            return std::nullopt;
-        names.emplace_back(name);
-    }
-    return names;
-}
-
 UniqueFd duplicate(int fd) { return UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0)); }
 
 // True when every name of `relative` is a plain one: not empty, ".", or "..".
@@ -65,6 +52,54 @@ UniqueFd openBeneath(int base, std::string_view relative, int flags)
 }
 
 bool callCannotServe(int error) { return error == ENOSYS || error == ENAMETOOLONG || error == E2BIG; }
+
+// As many levels up as one path of "../.." within PATH_MAX climbs.
+constexpr std::size_t kMostLevelsUp = PATH_MAX / 3;
+
+// "../.." for `levels` levels up, 1 to kMostLevelsUp: the end of one long
+// path, so that no climb makes a string of its own.
+const char *levelsUp(std::size_t levels)
+{
+    static const std::string mostLevels = [] {
+        std::string up = "..";
+        for (std::size_t level = 1; level < kMostLevelsUp; ++level)
+            up += "/..";
+        return up;
+    }();
+    return mostLevels.c_str() + 3 * (kMostLevelsUp - levels);
+}
+
+// Opens the folder `levels` (at least one) above `folder` with O_PATH, a call
+// for each kMostLevelsUp of them. ".." is never a link.
+UniqueFd openAbove(int folder, std::size_t levels)
+{
+    UniqueFd above;
+    while (levels > 0) {
+        const std::size_t climb = std::min(levels, kMostLevelsUp);
+        above.reset(::openat(above ? above.get() : folder, levelsUp(climb), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!above)
+            return {};
+        levels -= climb;
+    }
+    return above;
+}
+
+std::size_t namesIn(std::string_view relative)
+{
+    return static_cast<std::size_t>(std::count(relative.begin(), relative.end(), '/')) + 1;
+}
+
+// How long the folder path both `a` and `b` begin with is, up to the end of a
+// name in both: 0 when they do not share the first.
+std::size_t sharedFolderLength(std::string_view a, std::string_view b)
+{
+    const auto common = static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+    const auto endsName = [common](std::string_view path) { return common == path.size() || path[common] == '/'; };
+    if (endsName(a) && endsName(b))
+        return common;
+    const std::size_t separator = a.substr(0, common).rfind('/');
+    return separator == std::string_view::npos ? 0 : separator;
+}
 
 }  // namespace
 
@@ -128,18 +163,36 @@ bool TempRoot::onFolderMount(const EntryStatus &entry) const
     return entry.status.st_dev == device_;
 }
 
-UniqueFd TempRoot::walk(std::string_view relative, int flags) const
+UniqueFd TempRoot::walkFrom(int base, std::string_view relative, int flags) const
 {
     if (!onlyPlainNames(relative))
         return {};
-    UniqueFd folder = openBeneath(root_.get(), relative, flags);
+    while (!relative.empty() && relative.back() == '/')
+        relative.remove_suffix(1);
+    // A path longer than one call takes goes in pieces, each ending at a name.
+    UniqueFd folder;
+    while (relative.size() >= PATH_MAX) {
+        const std::size_t end = relative.rfind('/', PATH_MAX - 1);
+        if (end == std::string_view::npos)
+            return {};
+        folder = walkPiece(folder ? folder.get() : base, relative.substr(0, end), O_PATH | O_DIRECTORY);
+        if (!folder)
+            return {};
+        relative.remove_prefix(end + 1);
+    }
+    return walkPiece(folder ? folder.get() : base, relative, flags);
+}
+
+UniqueFd TempRoot::walkPiece(int base, std::string_view relative, int flags) const
+{
+    UniqueFd folder = openBeneath(base, relative, flags);
     if (folder || !callCannotServe(errno))
         return folder;
-    // One name at a time: slower, but no length limit and no newer kernel needed.
-    const auto names = splitNames(relative);
-    folder = duplicate(root_.get());
-    for (const std::string &name : *names) {
-        folder.reset(::openat(folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    // One name at a time: slower, but no newer kernel needed.
+    folder = duplicate(base);
+    for (const std::string_view name : namesOfPath(relative, '/')) {
+        const std::string ownName(name);
+        folder.reset(::openat(folder.get(), ownName.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!folder || !onRootMount(folder.get()))
             return {};
     }
@@ -164,39 +217,106 @@ std::optional<TempRoot::Entry> TempRoot::locate(std::string_view path)
         return std::nullopt;
     if (folderPart.empty())
         return Entry{root_.get(), std::string(name)};
-    if (!walked_ || folderPart != walkedFolder_ || !walkedFolderInPlace()) {
-        forgetFolder();
-        UniqueFd folder = walk(folderPart, O_PATH | O_DIRECTORY);
-        if (!folder)
-            return std::nullopt;
-        walked_ = std::move(folder);
-        ++walks_;
-        walkedFolder_ = folderPart;
-        walkedUp_ = "..";
-        for (const char c : folderPart)
-            if (c == '/')
-                walkedUp_ += "/..";
-    }
+    if (!reach(folderPart, namesIn(folderPart)))
+        return std::nullopt;
     return Entry{walked_.get(), std::string(name), walks_};
 }
 
-bool TempRoot::walkedFolderInPlace() const
+bool TempRoot::reach(std::string_view relative, std::size_t depth)
+{
+    if (walked_ && relative == walkedFolder_) {
+        if (walkedFolderThere() && inPlace(walked_.get(), walkedDepth_))
+            return true;
+        // Moved or removed since: what its path names now is found from the top.
+        forgetFolder();
+    }
+    if (!onlyPlainNames(relative))
+        return false;
+    UniqueFd folder = reachFromWalked(relative, depth);
+    // Wherever it was reached from, the folder counts only where it lies at
+    // its depth below the temporary folder: a folder passed on the way may
+    // have been moved out of it meanwhile.
+    if (!folder) {
+        folder = walk(relative, O_PATH | O_DIRECTORY);
+        if (folder && !inPlace(folder.get(), depth))
+            folder.reset();
+    }
+    forgetFolder();
+    struct stat status {};
+    if (!folder || ::fstat(folder.get(), &status) != 0)
+        return false;
+    walked_ = std::move(folder);
+    ++walks_;
+    walkedFolder_ = relative;
+    walkedDepth_ = depth;
+    walkedFromParent_ = "../";
+    walkedFromParent_ += relative.substr(relative.rfind('/') + 1);
+    walkedId_ = {status.st_dev, status.st_ino};
+    return true;
+}
+
+UniqueFd TempRoot::reachFromWalked(std::string_view relative, std::size_t depth) const
+{
+    if (!walked_)
+        return {};
+    const std::size_t shared = sharedFolderLength(walkedFolder_, relative);
+    if (shared == 0)
+        return {};
+    // Up by ".." to the folder both lie in, then down by name as a walk from
+    // the top goes: no link, no other mount. The kept folder may have been
+    // moved meanwhile, so where this leads is checked as a walk's end is.
+    UniqueFd above;
+    if (const std::size_t levels = walkedDepth_ - namesIn(std::string_view(walkedFolder_).substr(0, shared)); levels > 0) {
+        // Only a folder still there has folders still there above it: one
+        // removed keeps a ".." that leads on to others removed.
+        if (!walkedFolderThere())
+            return {};
+        above = openAbove(walked_.get(), levels);
+        // ".." from the top of a mount leads onto the one it is mounted on.
+        if (!above || !onRootMount(above.get()))
+            return {};
+    }
+    const std::string_view below = relative.substr(std::min(shared + 1, relative.size()));
+    UniqueFd folder = below.empty() ? std::move(above)
+                                    : walkFrom(above ? above.get() : walked_.get(), below, O_PATH | O_DIRECTORY);
+    if (!folder || !inPlace(folder.get(), depth))
+        return {};
+    return folder;
+}
+
+bool TempRoot::inPlace(int folder, std::size_t depth) const
 {
     // A folder has one parent, so the one at its depth above it is the
-    // temporary folder only while it lies there. One lookup instead of a walk;
-    // ".." is never a link.
+    // temporary folder only while it lies there: one lookup instead of a
+    // walk, or one for each kMostLevelsUp levels of a deeper folder.
+    const std::size_t lastClimb = (depth - 1) % kMostLevelsUp + 1;
+    UniqueFd nearer;
+    if (depth > lastClimb) {
+        nearer = openAbove(folder, depth - lastClimb);
+        if (!nearer)
+            return false;
+    }
     struct stat above {};
-    if (walkedUp_.size() >= PATH_MAX)
-        return false;
-    return ::fstatat(walked_.get(), walkedUp_.c_str(), &above, AT_SYMLINK_NOFOLLOW) == 0 &&
+    return ::fstatat(nearer ? nearer.get() : folder, levelsUp(lastClimb), &above, AT_SYMLINK_NOFOLLOW) == 0 &&
            above.st_dev == device_ && above.st_ino == inode_;
+}
+
+bool TempRoot::walkedFolderThere() const
+{
+    // A folder removed keeps its last parent as "..", so only its name there
+    // tells that it is still the folder there.
+    struct stat status {};
+    return ::fstatat(walked_.get(), walkedFromParent_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           FileId{status.st_dev, status.st_ino} == walkedId_;
 }
 
 void TempRoot::forgetFolder()
 {
     walked_.reset();
     walkedFolder_.clear();
-    walkedUp_.clear();
+    walkedDepth_ = 0;
+    walkedFromParent_.clear();
+    walkedId_ = {};
 }
 
 UniqueFd TempRoot::openForReading(std::string_view path) const

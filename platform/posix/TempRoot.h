@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/posix/EntryAttributes.h"
+#include "platform/posix/FileId.h"
 #include "platform/TempFolderRefusal.h"
 #include "platform/posix/UniqueFd.h"
 
@@ -54,10 +55,11 @@ public:
     std::optional<Entry> locate(std::string_view path);
 
     // The folder last walked to is kept for the next entry in it, as a clean
-    // deletes folder by folder, for as long as it still lies inside the
-    // temporary folder at the depth its path says. Forgetting it makes the
-    // next locate() walk from the top again, seeing any folder renamed or
-    // replaced meanwhile.
+    // deletes folder by folder, for as long as it is still there under its
+    // name and lies inside the temporary folder at the depth its path says;
+    // a folder above or below it is reached from it, at any depth for about
+    // the cost of a shallow one. Forgetting it makes the next locate() walk
+    // from the top again, seeing any folder renamed or replaced meanwhile.
     void forgetFolder();
 
     // True when the entry lies on the folder's own mount: anything else is a
@@ -92,14 +94,28 @@ private:
 
     // Opens the folder `relative` names below the temporary folder with
     // `flags`, never through a link, a "." or ".." or another mount.
-    UniqueFd walk(std::string_view relative, int flags) const;
+    UniqueFd walk(std::string_view relative, int flags) const { return walkFrom(root_.get(), relative, flags); }
+    // The same below `base`, a folder on the temporary folder's mount.
+    UniqueFd walkFrom(int base, std::string_view relative, int flags) const;
+    // The same for a part of a path short enough for one call.
+    UniqueFd walkPiece(int base, std::string_view relative, int flags) const;
 
     // Parts of `path` after the folder, or nothing when it is not below it.
     std::optional<std::string_view> relativePart(std::string_view path) const;
     bool onRootMount(int fd) const;
-    // True when the kept folder was not moved out of the temporary folder
-    // (or higher or deeper in it) since it was walked to.
-    bool walkedFolderInPlace() const;
+    // Makes the folder `relative` names, with `depth` names, the one kept,
+    // reached the shortest way. False when it cannot be reached.
+    bool reach(std::string_view relative, std::size_t depth);
+    // The folder `relative` names, with `depth` names, reached from the one
+    // kept through the deepest folder both lie in; invalid when they share
+    // none or it is not where its path says.
+    UniqueFd reachFromWalked(std::string_view relative, std::size_t depth) const;
+    // True when `folder` lies inside the temporary folder at `depth` names
+    // below it: not moved out of it, or higher or deeper in it.
+    bool inPlace(int folder, std::size_t depth) const;
+    // True when the kept folder is still there under its name: not removed,
+    // nor replaced by a folder of the same name.
+    bool walkedFolderThere() const;
 
     std::string path_;
     TempFolderRefusal refusal_ = TempFolderRefusal::none;
@@ -109,8 +125,10 @@ private:
     dev_t device_ = 0;
     ino_t inode_ = 0;
 
-    std::string walkedFolder_;  // walked_'s path below the folder
-    std::string walkedUp_;      // "../.." as many times as walkedFolder_ has names
+    std::string walkedFolder_;     // walked_'s path below the folder
+    std::size_t walkedDepth_ = 0;  // how many names walkedFolder_ has
+    std::string walkedFromParent_;  // "../" and walked_'s own name
+    FileId walkedId_;
     UniqueFd walked_;
     std::uint64_t walks_ = 0;  // folders walked to so far
 };
