@@ -85,13 +85,13 @@ FileDeletes deleteEach(Files files, const Delete &remove, const ChangeOptions &o
         const auto keep = [&](KeepReason reason) {
             done.kept.push_back({folders, file.folder, std::string(file.name), reason});
         };
+        if (options.monitor)
+            options.monitor->countEntry();
         if (options.keptByRule && options.keptByRule(file.path)) {
             keep(KeepReason::rule);
             continue;
         }
         const Removal removal = remove(file.path);
-        if (options.monitor)
-            options.monitor->countEntry();
         if (!removal) {
             if (removal.kept != KeepReason::none)
                 keep(removal.kept);
@@ -208,15 +208,6 @@ struct PartRemovals {
 };
 
 }  // namespace
-
-std::string KeptEntry::path() const
-{
-    if (!folders || folder == kNoFolder)
-        return name;
-    std::string path;
-    folders->appendPathOf(folder, path);
-    return path += name;
-}
 
 // The files of a batch, each path built from its folder's.
 class DeletesAsFound::BatchFiles {

@@ -5,6 +5,7 @@
 // lie in, as a folder must wait for what it holds.
 #pragma once
 
+#include "cleaner/Reports.h"
 #include "components/StringList.h"
 #include "components/WorkMonitor.h"
 #include "platform/OsServices.h"
@@ -21,19 +22,6 @@
 #include <vector>
 
 namespace belmarin {
-
-// An entry a clean left in place, and why: the folder it lies in, in a
-// folder table shared by the entries of one walk, and its name there, so
-// that an entry deep in a tree costs no more to keep than its name. Its path
-// is built when asked for.
-struct KeptEntry {
-    std::shared_ptr<const FolderTable> folders;  // null: `name` is the whole path
-    FolderId folder = kNoFolder;
-    std::string name;
-    KeepReason reason = KeepReason::none;
-
-    std::string path() const;
-};
 
 // What the deletes did, with every list in the order of the files.
 struct FileDeletes {

@@ -3,7 +3,8 @@
 // every byte.
 #pragma once
 
-#include "cleaner/TempCleaner.h"
+#include "cleaner/Reports.h"
+#include "components/StringList.h"
 
 #include <cstdint>
 #include <optional>

@@ -187,12 +187,18 @@ TEST_F(TempCleanerTest, WithoutTheCountingWalksWhatIsLeftIsWhatWasKept)
         CleanRules rules{.dryRun = dryRun, .keep = {"sub/ruled"}};
         rules.countLeftByWalking = false;
         cleaner().setRules(rules);
+        WorkMonitor monitor;
+        cleaner().setMonitor(&monitor);
         ASSERT_EQ(cleaner().scan().TotalFile, 4);
         if (!dryRun) {
             ASSERT_EQ(::unlink(vanishing.c_str()), 0);
             scratch.makeFile("made-meanwhile", 1);
         }
         const CleanReport report = cleaner().clean();
+        cleaner().setMonitor(nullptr);
+        // Progress counts every entry Scan met and every one Clean judged,
+        // whatever kept it: four files and a folder each.
+        EXPECT_EQ(monitor.entries.load(), 10U) << dryRun;
         EXPECT_EQ(report.filesLeft, dryRun ? 4 : 2) << dryRun;
         EXPECT_EQ(report.filesRemoved, dryRun ? 2 : 1) << dryRun;
         EXPECT_EQ(cleaner().filesFound().Count(), 0U) << dryRun;

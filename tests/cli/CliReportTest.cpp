@@ -1,16 +1,20 @@
 // What the report says is what happened: the dry run's list against the real
 // run's deletions, exact bytes in JSON, quoted names in text, folders that
 // could not be read, and the statuses that tell a script how it went.
+#include "platform/posix/UniqueFd.h"
 #include "tests/cli/CliFixture.h"
 #include "tests/platform/ChildProcess.h"
 #include "tests/platform/OtherUser.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstring>
 #include <set>
 #include <thread>
 
@@ -220,11 +224,22 @@ TEST_F(CliTest, StatusesTellHowItWent)
         GTEST_SKIP() << "not checked: " << notChecked << "; the other cases were checked";
 }
 
+// Blocks until a file is deleted in one of the folders `watch` watches, for
+// at most a minute; false when none was.
+bool awaitDelete(const UniqueFd &watch)
+{
+    pollfd ready{watch.get(), POLLIN, 0};
+    return ::poll(&ready, 1, 60000) == 1;
+}
+
 // A clean stopped half-way says how much is really left, and that it was
-// stopped; SIGTERM ends it with 143 as shells expect.
+// stopped; SIGTERM ends it with 143 as shells expect. The clean is held
+// still from its first delete until the signal is on its way, so that it
+// cannot end first however fast the machine.
 TEST_F(CliTest, AStoppedCleanReportsWhatIsLeft)
 {
     constexpr int kFiles = 6000;
+    constexpr int kFolders = 60;
     const struct {
         int signal;
         int status;
@@ -233,15 +248,17 @@ TEST_F(CliTest, AStoppedCleanReportsWhatIsLeft)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.signal);
         for (int i = 0; i < kFiles; ++i)
-            file("d" + std::to_string(i % 60) + "/f" + std::to_string(i), 10);
+            file("d" + std::to_string(i % kFolders) + "/f" + std::to_string(i), 10);
+        const UniqueFd deletes(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+        ASSERT_TRUE(deletes) << std::strerror(errno);
+        for (int folder = 0; folder < kFolders; ++folder)
+            ASSERT_GE(::inotify_add_watch(deletes.get(), (tmp + "/d" + std::to_string(folder)).c_str(), IN_DELETE), 0);
         const pid_t child = start({"clean", "--json"});
-        const std::string first = tmp + "/d0/f0";
-        for (int waited = 0; std::filesystem::exists(first) && waited < 60000; ++waited)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(awaitDelete(deletes)) << "the clean deleted nothing within a minute";
+        ::kill(child, SIGSTOP);
         ::kill(child, c.signal);
+        ::kill(child, SIGCONT);
         const CliResult result = finish(child);
-        if (result.status == 0)
-            GTEST_SKIP() << "the clean ended before the signal came";
         EXPECT_EQ(result.status, c.status) << result.err;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         std::int64_t left = 0;

@@ -49,11 +49,11 @@ struct EnvironmentLimits {
 
 // What is read of maps, a line for each mapping. The kernel writes each line
 // afresh, at 5 to 10 ns a byte, and anyone may map a file of a long name tens
-// of thousands of times. 64 KiB, some 700 mappings, holds most programs but
-// not a browser or a desktop shell, which then count as not read whole;
-// sixteen processes at the limit cost about what a small system's picture does.
+// of thousands of times. 1 MiB, some 10,000 mappings, holds a browser or a
+// desktop shell; a process with more counts as not read whole. A picture
+// reads at most 16 MiB, about a tenth of a second, whoever maps what.
 struct MapsLimits {
-    std::size_t perProcess = 64 * 1024;
+    std::size_t perProcess = 1024 * 1024;
     std::size_t perPicture = 16 * 1024 * 1024;
 };
 

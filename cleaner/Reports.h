@@ -1,0 +1,76 @@
+// What Scan and Clean report, and what the user asks of a clean: plain
+// values for the front ends, which need neither the finder nor the services
+// to show them.
+#pragma once
+
+#include "platform/FolderTable.h"
+#include "platform/KeepReason.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace belmarin {
+
+// An entry a clean left in place, and why: the folder it lies in, in a
+// folder table shared by the entries of one walk, and its name there, so
+// that an entry deep in a tree costs no more to keep than its name. Its path
+// is built when asked for.
+struct KeptEntry {
+    std::shared_ptr<const FolderTable> folders;  // null: `name` is the whole path
+    FolderId folder = kNoFolder;
+    std::string name;
+    KeepReason reason = KeepReason::none;
+
+    std::string path() const;
+};
+
+struct ScanReport {
+    std::int64_t TotalDir = 0;    // subfolders below the temporary folder
+    std::int64_t TotalFile = 0;   // files found
+    std::int64_t TotalSpace = 0;  // bytes those files occupy
+    // Folders found but not readable, so neither counted nor cleaned; each
+    // ends with the separator.
+    std::vector<std::string> unreadable;
+    // As `unreadable`, the folders of other users, which the running user was
+    // never meant to read: not worth a warning on every run.
+    std::vector<std::string> othersUnreadable;
+};
+
+struct CleanReport {
+    std::int64_t dirsRemoved = 0;     // folders this clean removed
+    std::int64_t filesRemoved = 0;    // scanned files this clean deleted
+    std::int64_t bytesRecovered = 0;  // bytes those deletes freed
+    std::int64_t filesLeft = 0;       // files still below the temporary folder
+    std::vector<KeptEntry> kept;      // entries left for a reason, in the order met
+    // With CleanRules::listDeleted: the files deleted, or in a dry run those
+    // that would have been, in the order met.
+    std::vector<std::string> deleted;
+    // Whether files were in use could not be told, so nothing was deleted.
+    bool useUnknown = false;
+    // The clean was stopped through the monitor before it was done;
+    // filesLeft then counts the files scanned that were not deleted.
+    bool stopped = false;
+};
+
+// What the user asks of every clean.
+struct CleanRules {
+    // Files changed or read more recently than this are kept.
+    std::chrono::seconds minimumAge{0};
+    // Every check is made and reported, but nothing is deleted.
+    bool dryRun = false;
+    // Patterns on the path below the temporary folder (KeepPatterns.h):
+    // matching files, and folders with all they hold, are kept.
+    std::vector<std::string> keep;
+    // Fills CleanReport::deleted.
+    bool listDeleted = false;
+    // Counts the files left by walking the tree once more after the clean,
+    // as the window shows them: files made meanwhile count too, and
+    // filesFound() then lists them all. Without it the files left are those
+    // the clean kept (in a dry run, all it found), and filesFound() is empty.
+    bool countLeftByWalking = true;
+};
+
+}  // namespace belmarin
