@@ -84,16 +84,19 @@ UniqueFd openAbove(int folder, std::size_t levels)
     return above;
 }
 
-std::size_t namesIn(std::string_view relative)
+std::size_t separatorsIn(std::string_view relative)
 {
-    return static_cast<std::size_t>(std::count(relative.begin(), relative.end(), '/')) + 1;
+    return static_cast<std::size_t>(std::count(relative.begin(), relative.end(), '/'));
 }
 
 // How long the folder path both `a` and `b` begin with is, up to the end of a
 // name in both: 0 when they do not share the first.
 std::size_t sharedFolderLength(std::string_view a, std::string_view b)
 {
-    const auto common = static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+    // Mostly one lies in the other, which one comparison of the whole tells.
+    std::size_t common = std::min(a.size(), b.size());
+    if (a.substr(0, common) != b.substr(0, common))
+        common = static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
     const auto endsName = [common](std::string_view path) { return common == path.size() || path[common] == '/'; };
     if (endsName(a) && endsName(b))
         return common;
@@ -217,12 +220,12 @@ std::optional<TempRoot::Entry> TempRoot::locate(std::string_view path)
         return std::nullopt;
     if (folderPart.empty())
         return Entry{root_.get(), std::string(name)};
-    if (!reach(folderPart, namesIn(folderPart)))
+    if (!reach(folderPart))
         return std::nullopt;
     return Entry{walked_.get(), std::string(name), walks_};
 }
 
-bool TempRoot::reach(std::string_view relative, std::size_t depth)
+bool TempRoot::reach(std::string_view relative)
 {
     if (walked_ && relative == walkedFolder_) {
         if (walkedFolderThere() && inPlace(walked_.get(), walkedDepth_))
@@ -230,13 +233,13 @@ bool TempRoot::reach(std::string_view relative, std::size_t depth)
         // Moved or removed since: what its path names now is found from the top.
         forgetFolder();
     }
-    if (!onlyPlainNames(relative))
-        return false;
+    std::size_t depth = 0;
     UniqueFd folder = reachFromWalked(relative, depth);
     // Wherever it was reached from, the folder counts only where it lies at
     // its depth below the temporary folder: a folder passed on the way may
     // have been moved out of it meanwhile.
     if (!folder) {
+        depth = separatorsIn(relative) + 1;
         folder = walk(relative, O_PATH | O_DIRECTORY);
         if (folder && !inPlace(folder.get(), depth))
             folder.reset();
@@ -255,18 +258,22 @@ bool TempRoot::reach(std::string_view relative, std::size_t depth)
     return true;
 }
 
-UniqueFd TempRoot::reachFromWalked(std::string_view relative, std::size_t depth) const
+UniqueFd TempRoot::reachFromWalked(std::string_view relative, std::size_t &depth) const
 {
     if (!walked_)
         return {};
     const std::size_t shared = sharedFolderLength(walkedFolder_, relative);
     if (shared == 0)
         return {};
+    // Each separator after the shared part begins a name of its own.
+    const std::size_t levels = separatorsIn(std::string_view(walkedFolder_).substr(shared));
+    const std::string_view below = relative.substr(std::min(shared + 1, relative.size()));
+    depth = walkedDepth_ - levels + (below.empty() ? 0 : separatorsIn(below) + 1);
     // Up by ".." to the folder both lie in, then down by name as a walk from
     // the top goes: no link, no other mount. The kept folder may have been
     // moved meanwhile, so where this leads is checked as a walk's end is.
     UniqueFd above;
-    if (const std::size_t levels = walkedDepth_ - namesIn(std::string_view(walkedFolder_).substr(0, shared)); levels > 0) {
+    if (levels > 0) {
         // Only a folder still there has folders still there above it: one
         // removed keeps a ".." that leads on to others removed.
         if (!walkedFolderThere())
@@ -276,7 +283,6 @@ UniqueFd TempRoot::reachFromWalked(std::string_view relative, std::size_t depth)
         if (!above || !onRootMount(above.get()))
             return {};
     }
-    const std::string_view below = relative.substr(std::min(shared + 1, relative.size()));
     UniqueFd folder = below.empty() ? std::move(above)
                                     : walkFrom(above ? above.get() : walked_.get(), below, O_PATH | O_DIRECTORY);
     if (!folder || !inPlace(folder.get(), depth))

@@ -103,13 +103,14 @@ private:
     // Parts of `path` after the folder, or nothing when it is not below it.
     std::optional<std::string_view> relativePart(std::string_view path) const;
     bool onRootMount(int fd) const;
-    // Makes the folder `relative` names, with `depth` names, the one kept,
-    // reached the shortest way. False when it cannot be reached.
-    bool reach(std::string_view relative, std::size_t depth);
-    // The folder `relative` names, with `depth` names, reached from the one
-    // kept through the deepest folder both lie in; invalid when they share
-    // none or it is not where its path says.
-    UniqueFd reachFromWalked(std::string_view relative, std::size_t depth) const;
+    // Makes the folder `relative` names the one kept, reached the shortest
+    // way. False when it cannot be reached.
+    bool reach(std::string_view relative);
+    // The folder `relative` names reached from the one kept through the
+    // deepest folder both lie in, with `depth` set to how many names
+    // `relative` has; invalid when they share none or it is not where its
+    // path says.
+    UniqueFd reachFromWalked(std::string_view relative, std::size_t &depth) const;
     // True when `folder` lies inside the temporary folder at `depth` names
     // below it: not moved out of it, or higher or deeper in it.
     bool inPlace(int folder, std::size_t depth) const;
