@@ -3,7 +3,7 @@
 // to show them.
 #pragma once
 
-#include "platform/FolderTable.h"
+#include "components/StringList.h"
 #include "platform/KeepReason.h"
 
 #include <chrono>
@@ -14,17 +14,16 @@
 
 namespace belmarin {
 
-// An entry a clean left in place, and why: the folder it lies in, in a
-// folder table shared by the entries of one walk, and its name there, so
-// that an entry deep in a tree costs no more to keep than its name. Its path
-// is built when asked for.
+// An entry a clean left in place, and why: an item of the list of a walk
+// that found it, shared by the entries kept from it, so that keeping an
+// entry costs neither its name nor its folder's path again. Its path is
+// built when asked for.
 struct KeptEntry {
-    std::shared_ptr<const FolderTable> folders;  // null: `name` is the whole path
-    FolderId folder = kNoFolder;
-    std::string name;
+    std::shared_ptr<const TStringList> foundIn;
+    std::size_t index = 0;  // in foundIn
     KeepReason reason = KeepReason::none;
 
-    std::string path() const;
+    std::string path() const { return foundIn->Get(index); }
 };
 
 struct ScanReport {

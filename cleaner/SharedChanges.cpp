@@ -41,22 +41,21 @@ std::vector<std::size_t> partStarts(const TStringList &files, std::size_t parts)
     return starts;
 }
 
-// A file to delete: its path, and the folder and name it is kept by.
+// A file to delete: its path, and where it is in the list it came from.
 struct FileToDelete {
     std::string_view path;  // valid until the files move on
-    FolderId folder;
-    std::string_view name;
+    std::size_t index;
 };
 
 // The files of a list from `begin` up to `end`, each folder's path built once.
 class ListedFiles {
 public:
     ListedFiles(const TStringList &list, std::size_t begin, std::size_t end)
-        : list_(list), path_(&list, begin), index_(begin), end_(end)
+        : path_(&list, begin), index_(begin), end_(end)
     {
     }
     bool done() const { return index_ == end_; }
-    FileToDelete current() const { return {*path_, list_.FolderOf(index_), list_.NameOf(index_)}; }
+    FileToDelete current() const { return {*path_, index_}; }
     void next()
     {
         ++path_;
@@ -64,16 +63,15 @@ public:
     }
 
 private:
-    const TStringList &list_;
     TStringList::const_iterator path_;
     std::size_t index_;
     std::size_t end_;
 };
 
-// Deletes the files through `remove`, in order; the entries kept refer to `folders`.
+// Deletes the files through `remove`, in order; the entries kept are items of `foundIn`.
 template <typename Files, typename Delete>
 FileDeletes deleteEach(Files files, const Delete &remove, const ChangeOptions &options,
-                       const std::shared_ptr<const FolderTable> &folders)
+                       const std::shared_ptr<const TStringList> &foundIn)
 {
     FileDeletes done;
     for (; !files.done(); files.next()) {
@@ -83,7 +81,7 @@ FileDeletes deleteEach(Files files, const Delete &remove, const ChangeOptions &o
         }
         const FileToDelete file = files.current();
         const auto keep = [&](KeepReason reason) {
-            done.kept.push_back({folders, file.folder, std::string(file.name), reason});
+            done.kept.push_back({foundIn, file.index, reason});
         };
         if (options.monitor)
             options.monitor->countEntry();
@@ -218,10 +216,10 @@ public:
     {
         const Batch::File &file = batch_.files[index_];
         if (file.folderPath == UINT32_MAX)
-            return {file.name, file.folder, file.name};
+            return {file.name, file.index};
         path_ = batch_.folderPaths[file.folderPath];
         path_ += file.name;
-        return {path_, file.folder, file.name};
+        return {path_, file.index};
     }
     void next() { ++index_; }
 
@@ -231,14 +229,13 @@ private:
     std::string path_;
 };
 
-FileDeletes deleteFiles(const TStringList &files, OsServices &os, const ChangeOptions &options)
+FileDeletes deleteFiles(const std::shared_ptr<const TStringList> &files, OsServices &os, const ChangeOptions &options)
 {
-    std::vector<std::unique_ptr<DeleteWorker>> workers = takeWorkers(os, partsFor(files.Count()) - 1);
-    const std::vector<std::size_t> starts = partStarts(files, workers.size() + 1);
-    const auto folders = std::make_shared<const FolderTable>(files.Folders());
+    std::vector<std::unique_ptr<DeleteWorker>> workers = takeWorkers(os, partsFor(files->Count()) - 1);
+    const std::vector<std::size_t> starts = partStarts(*files, workers.size() + 1);
     std::vector<FileDeletes> parts = runParts<FileDeletes>(os, workers, [&](std::size_t part, auto &deleter) {
-        return deleteEach(ListedFiles(files, starts[part], starts[part + 1]), deletesThrough(deleter), options,
-                          folders);
+        return deleteEach(ListedFiles(*files, starts[part], starts[part + 1]), deletesThrough(deleter), options,
+                          files);
     });
     FileDeletes done;
     for (FileDeletes &part : parts)
@@ -298,7 +295,7 @@ void DeletesAsFound::hand(const TStringList &found, std::size_t from)
         const std::string_view name = found.NameOf(i);
         const auto folderPath =
             folder == kNoFolder ? UINT32_MAX : static_cast<std::uint32_t>(batch.folderPaths.size() - 1);
-        batch.files.push_back({folderPath, folder, name});
+        batch.files.push_back({folderPath, i, name});
         batch.bytes += name.size();
     }
     if (!batch.files.empty())
@@ -327,7 +324,7 @@ void DeletesAsFound::handBatch(Batch batch)
 
 void DeletesAsFound::deleteBatch(DeleteWorker &deleter, Batch batch)
 {
-    // The folder table is still growing: finish() gives it to what was kept.
+    // The list is still growing: finish() gives it to what was kept.
     FileDeletes done = deleteEach(BatchFiles(batch), deletesThrough(deleter), options_, nullptr);
     const std::lock_guard guard(lock_);
     outcomes_[batch.index] = std::move(done);
@@ -350,7 +347,7 @@ void DeletesAsFound::deleteBatches(DeleteWorker &deleter)
     }
 }
 
-FileDeletes DeletesAsFound::finish(const FolderTable &foundIn)
+FileDeletes DeletesAsFound::finish(const std::shared_ptr<const TStringList> &found)
 {
     close(false);
     if (callersWorker_)
@@ -362,17 +359,17 @@ FileDeletes DeletesAsFound::finish(const FolderTable &foundIn)
     FileDeletes done;
     for (FileDeletes &batch : outcomes_)
         append(done, std::move(batch));
-    const auto folders = std::make_shared<const FolderTable>(foundIn);
     for (KeptEntry &entry : done.kept)
-        entry.folders = folders;
+        entry.foundIn = found;
     return done;
 }
 
-FolderRemovals removeEmptyFolders(const TStringList &entries, OsServices &os, const ChangeOptions &options)
+FolderRemovals removeEmptyFolders(const std::shared_ptr<const TStringList> &listed, OsServices &os,
+                                  const ChangeOptions &options)
 {
+    const TStringList &entries = *listed;
     std::vector<std::unique_ptr<DeleteWorker>> workers = takeWorkers(os, partsFor(entries.Count()) - 1);
     const std::vector<std::uint8_t> partOf = subtreeParts(entries, workers.size() + 1);
-    const auto folders = std::make_shared<const FolderTable>(entries.Folders());
     const auto stopRequested = [&options] { return options.monitor && options.monitor->stopRequested(); };
     std::vector<PartRemovals> parts = runParts<PartRemovals>(os, workers, [&](std::size_t part, auto &remover) {
         PartRemovals done;
@@ -382,7 +379,7 @@ FolderRemovals removeEmptyFolders(const TStringList &entries, OsServices &os, co
             // An item is built from its folder and its name each time it is asked for.
             const std::string path = entries[i];
             const auto keep = [&](KeepReason reason) {
-                done.kept.push_back({i, {folders, entries.FolderOf(i), std::string(entries.NameOf(i)), reason}});
+                done.kept.push_back({i, {listed, i, reason}});
             };
             if (options.monitor)
                 options.monitor->countEntry();

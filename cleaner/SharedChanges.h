@@ -40,10 +40,11 @@ struct ChangeOptions {
     bool listDeleted = false;        // fills FileDeletes::deleted
 };
 
-// Deletes the files of `files` through `os` and its delete workers. The
-// outcome is the one deleting them in order on this thread would give, save
-// that after a stop other files may have had their turn.
-FileDeletes deleteFiles(const TStringList &files, OsServices &os, const ChangeOptions &options);
+// Deletes the files of `files` through `os` and its delete workers; the
+// entries kept are items of `files`. The outcome is the one deleting them in
+// order on this thread would give, save that after a stop other files may
+// have had their turn.
+FileDeletes deleteFiles(const std::shared_ptr<const TStringList> &files, OsServices &os, const ChangeOptions &options);
 
 // Deletes files while the rest are still being found: the finder's thread
 // hands them over a folder's files at a time, delete workers take them as
@@ -71,9 +72,10 @@ public:
     // small, however large or deep the tree.
     void hand(const TStringList &found, std::size_t from);
     // Hands over nothing more, deletes what is still waiting on this thread
-    // too, and gives the outcome once all is done. `foundIn` is the folder
-    // table of the list the files were handed from, once it is complete.
-    FileDeletes finish(const FolderTable &foundIn);
+    // too, and gives the outcome once all is done. `found` is the list the
+    // files were handed from, complete, and its names where they were: the
+    // entries kept are its items.
+    FileDeletes finish(const std::shared_ptr<const TStringList> &found);
 
 private:
     // Files of a few folders: each folder's path once, the names as `found`
@@ -81,7 +83,7 @@ private:
     struct Batch {
         struct File {
             std::uint32_t folderPath;  // in folderPaths; UINT32_MAX for a text of its own
-            FolderId folder;
+            std::size_t index;         // in the list handed from
             std::string_view name;
         };
         std::size_t index = 0;  // in the order handed over
@@ -121,8 +123,10 @@ struct FolderRemovals {
 // Removes the empty folders of `entries`, a breadth-first list of the tree
 // below the temporary folder, files among them, from the last to the first,
 // so that nested empty folders all go; `options.listDeleted` does nothing.
-// The outcome is the one removing them in that order on this thread would
-// give, save that after a stop other folders may have had their turn.
-FolderRemovals removeEmptyFolders(const TStringList &entries, OsServices &os, const ChangeOptions &options);
+// The entries kept are items of `entries`. The outcome is the one removing
+// them in that order on this thread would give, save that after a stop other
+// folders may have had their turn.
+FolderRemovals removeEmptyFolders(const std::shared_ptr<const TStringList> &entries, OsServices &os,
+                                  const ChangeOptions &options);
 
 }  // namespace belmarin

@@ -3,6 +3,7 @@
 #include "platform/FolderPrefix.h"
 
 #include <iterator>
+#include <memory>
 #include <optional>
 
 namespace belmarin {
@@ -126,8 +127,9 @@ CleanReport TempCleaner::clean()
 {
     if (!prepareClean())
         return cleanUnjudged();
-    // Nothing runs the finder during the deletes, so the scanned list stands still.
-    return cleanAfterDeletes(deleteFiles(FindFile1.Files(), os_, changeOptions()));
+    // The entries kept are items of the scanned list, which they share.
+    const auto scanned = std::make_shared<const TStringList>(FindFile1.TakeFiles());
+    return cleanAfterDeletes(deleteFiles(scanned, os_, changeOptions()), scanned, FolderList::walkedAgain);
 }
 
 CleanReport TempCleaner::scanAndClean()
@@ -143,7 +145,8 @@ CleanReport TempCleaner::scanAndClean()
     // The walk finds every folder: none is listed again.
     if (!deletes || !deletes->started()) {
         scan();
-        return cleanAfterDeletes(deleteFiles(FindFile1.Files(), os_, changeOptions()), FolderList::fromWalk);
+        const auto scanned = std::make_shared<const TStringList>(FindFile1.TakeFiles());
+        return cleanAfterDeletes(deleteFiles(scanned, os_, changeOptions()), scanned, FolderList::fromWalk);
     }
     // Before it lists a folder, the finder has listed every file of the
     // folders before it. The list itself is the finder's alone: what is
@@ -168,15 +171,19 @@ CleanReport TempCleaner::scanAndClean()
         scan(false);
     }
     handOver(1);
-    FileDeletes files = deletes->finish(FindFile1.Files().Folders());
-    files.stopped = files.stopped || FindFile1.Stopped();
-    return cleanAfterDeletes(std::move(files), FolderList::fromWalk);
+    const bool walkStopped = FindFile1.Stopped();
+    // Its names stay where they are, where the deletes still read them.
+    const auto scanned = std::make_shared<const TStringList>(FindFile1.TakeFiles());
+    FileDeletes files = deletes->finish(scanned);
+    files.stopped = files.stopped || walkStopped;
+    return cleanAfterDeletes(std::move(files), scanned, FolderList::fromWalk);
 }
 
-CleanReport TempCleaner::cleanAfterDeletes(FileDeletes files, FolderList folderList)
+CleanReport TempCleaner::cleanAfterDeletes(FileDeletes files, const std::shared_ptr<const TStringList> &scannedList,
+                                           FolderList folderList)
 {
     CleanReport report;
-    const auto scanned = static_cast<std::int64_t>(FindFile1.Files().Count());
+    const auto scanned = static_cast<std::int64_t>(scannedList->Count());
     report.filesRemoved = files.removed;
     report.bytesRecovered = files.bytes;
     report.deleted = std::move(files.deleted);
@@ -191,13 +198,17 @@ CleanReport TempCleaner::cleanAfterDeletes(FileDeletes files, FolderList folderL
         // The deletes above were counted; walking again counts nothing.
         if (folderList == FolderList::walkedAgain)
             walkTree(false);
-        FolderRemovals folders =
-            removeEmptyFolders(foldersBelowTop(FindFile1.Files().Folders()), os_, changeOptions());
+        const TStringList &walked = folderList == FolderList::walkedAgain ? FindFile1.Files() : *scannedList;
+        FolderRemovals folders = removeEmptyFolders(
+            std::make_shared<const TStringList>(foldersBelowTop(walked.Folders())), os_, changeOptions());
         report.dirsRemoved = folders.removed;
         std::move(folders.kept.begin(), folders.kept.end(), std::back_inserter(report.kept));
         report.stopped = folders.stopped;
     }
     countWhatIsLeft(report, scanned, keptFiles);
+    // After a stop, the files left to show are those scanned.
+    if (report.stopped)
+        FindFile1.SetFiles(*scannedList);
     return report;
 }
 

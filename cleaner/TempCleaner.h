@@ -10,6 +10,7 @@
 #include "platform/OsServices.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,8 +79,10 @@ private:
     // Where the folders to remove come from: a walk of the tree made
     // afresh, or the folders the walk of the files found.
     enum class FolderList { walkedAgain, fromWalk };
-    // The rest of a clean once `files` were deleted: the folders, and the count.
-    CleanReport cleanAfterDeletes(FileDeletes files, FolderList folderList = FolderList::walkedAgain);
+    // The rest of a clean once the files of `scanned`, taken from the finder,
+    // were deleted: the folders, and the count.
+    CleanReport cleanAfterDeletes(FileDeletes files, const std::shared_ptr<const TStringList> &scanned,
+                                  FolderList folderList);
     // The counts of the walk that listed FindFile1's files and walked
     // `foldersWalked` folders.
     void countScanned(std::int64_t foldersWalked);

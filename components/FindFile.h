@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace belmarin {
@@ -84,6 +85,8 @@ public:
     // own list.
     const TStringList &Files() const { return files_; }
     void SetFiles(const TStringList &files) { files_.Assign(files); }
+    // Hands the result list over whole, leaving this one empty.
+    TStringList TakeFiles() { return std::exchange(files_, TStringList()); }
 
     TAttrOptions Attributes() const { return attributes_; }
     void SetAttributes(TAttrOptions attributes) { attributes_ = attributes; }

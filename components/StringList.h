@@ -23,6 +23,11 @@ public:
     TStringList() = default;
     TStringList(const TStringList &other);
     TStringList &operator=(const TStringList &other);
+    // A move takes the items where they lie: a name of the list keeps its
+    // address in the list moved to.
+    TStringList(TStringList &&other) = default;
+    TStringList &operator=(TStringList &&other) = default;
+    ~TStringList() = default;
 
     std::size_t Count() const { return items_.size(); }
     bool empty() const { return items_.empty(); }

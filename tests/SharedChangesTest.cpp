@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -90,7 +91,8 @@ TEST(DeletesAsFoundTest, WhenTheWorkersLagTheCallerDeletesAndTheOrderHolds)
         options.listDeleted = true;
         DeletesAsFound deletes(os, options);
         ASSERT_TRUE(deletes.started());
-        TStringList found;
+        const auto listed = std::make_shared<TStringList>();
+        TStringList &found = *listed;
         FolderId above = found.AddFolder(scratch.path());
         for (std::size_t level = 1; level < c.depth; ++level)
             above = found.AddSubfolder(above, std::string(255, 'n'));
@@ -109,7 +111,7 @@ TEST(DeletesAsFoundTest, WhenTheWorkersLagTheCallerDeletesAndTheOrderHolds)
         // Each of at most three threads holds one batch, and the rest wait.
         EXPECT_GE(os.deletedHere(), static_cast<int>(2 * (kBatches - 3 - c.mostWaiting)));
         os.letGo();
-        const FileDeletes done = deletes.finish(found.Folders());
+        const FileDeletes done = deletes.finish(listed);
 
         EXPECT_EQ(done.deleted, deleted);
         EXPECT_EQ(done.removed, static_cast<std::int64_t>(kBatches));

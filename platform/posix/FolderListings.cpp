@@ -20,6 +20,11 @@ namespace {
 
 bool isDotOrDotDot(std::string_view name) { return name == "." || name == ".."; }
 
+// The names of one folder kept from its subfolders' listing for the entries'
+// that follows: a folder of more is read again rather than held, so that a
+// million long names cost no more than a few megabytes here.
+constexpr std::size_t kMostNamesKept = 4U << 20U;
+
 bool isPlainName(std::string_view name)
 {
     return !name.empty() && !isDotOrDotDot(name) && name.find('/') == std::string_view::npos;
@@ -151,7 +156,9 @@ bool FolderListings::ownedByOther(const FolderTable &folders, FolderId folder)
     return found == 0 && status.st_uid != ::geteuid();
 }
 
-std::optional<FolderListings::Listing> FolderListings::read(const FolderTable &folders, FolderId folder, bool walk)
+template <typename Visit>
+std::optional<FolderListings::Listing> FolderListings::read(const FolderTable &folders, FolderId folder, bool walk,
+                                                            std::size_t mostKept, const Visit &visit)
 {
     Listing listing;
     listing.table = folders.identity();
@@ -165,6 +172,14 @@ std::optional<FolderListings::Listing> FolderListings::read(const FolderTable &f
     reader_.forEach(listing.fd, [&](std::string_view name, unsigned char type) {
         if (walk && isDotOrDotDot(name))
             return;
+        visit(listing, name, type);
+        if (!listing.whole)
+            return;
+        if (listing.entries.size() + name.size() + 2 > mostKept) {
+            listing.whole = false;
+            std::string().swap(listing.entries);
+            return;
+        }
         listing.entries.append(name);
         listing.entries.push_back('\0');
         listing.entries.push_back(static_cast<char>(type));
@@ -181,11 +196,9 @@ void FolderListings::finish(std::optional<Listing> listing)
 void FolderListings::listSubfolders(const FolderTable &folders, FolderId folder, bool walk, const NameSink &sink)
 {
     finish(std::exchange(lastListing_, std::nullopt));
-    lastListing_ = read(folders, folder, walk);
-    if (!lastListing_)
-        return;
-    Listing &listing = *lastListing_;
-    listing.forEach([&](std::string_view name, unsigned char type) {
+    // Each subfolder is named as it is read.
+    lastListing_ = read(folders, folder, walk, kMostNamesKept, [&](Listing &listing, std::string_view name,
+                                                                     unsigned char type) {
         bool isFolder = type == DT_DIR;
         if (type == DT_UNKNOWN) {
             struct stat status {};
@@ -203,43 +216,46 @@ void FolderListings::listEntries(const FolderTable &folders, FolderId folder, bo
                                  std::uint32_t mask, const EntrySink &sink)
 {
     std::optional<Listing> listing = std::exchange(lastListing_, std::nullopt);
-    if (!listing || listing->table != folders.identity() || listing->folder != folder || listing->walk != walk) {
+    if (listing && listing->whole && listing->table == folders.identity() && listing->folder == folder &&
+        listing->walk == walk) {
+        listing->forEach([&](std::string_view name, unsigned char type) {
+            sendEntry(*listing, name, type, wildcard, mask, sink);
+        });
+    } else {
+        // Read afresh, each entry sent as it is read and none kept.
         finish(std::move(listing));
-        listing = read(folders, folder, walk);
+        listing = read(folders, folder, walk, 0, [&](const Listing &reading, std::string_view name,
+                                                     unsigned char type) {
+            sendEntry(reading, name, type, wildcard, mask, sink);
+        });
     }
-    if (!listing)
-        return;
-    sendEntries(*listing, wildcard, mask, sink);
     finish(std::move(listing));
 }
 
-void FolderListings::sendEntries(const Listing &listing, std::string_view wildcard, std::uint32_t mask,
-                                 const EntrySink &sink) const
+void FolderListings::sendEntry(const Listing &listing, std::string_view name, unsigned char type,
+                               std::string_view wildcard, std::uint32_t mask, const EntrySink &sink) const
 {
     constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MNT_ID;
-    // A folder reached below the temporary folder is on its mount, or it
-    // would not have been opened. Elsewhere mounts are not told apart.
-    const std::optional<MountOf> folderMount =
-        listing.belowTemp ? std::optional(MountOf(root_.mountId(), root_.device())) : std::nullopt;
     struct statx status {};
     const bool everyName = wildcard == "*" || wildcard == "*.*";
-    listing.forEach([&](std::string_view name, unsigned char type) {
-        if (!everyName && !matchesWildcard(name, wildcard))
-            return;
-        if (!maskMayLetThrough(name, type, mask))
-            return;
-        // An entry that vanished since the folder was read is not there.
-        if (::statx(listing.fd.get(), name.data(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kWanted, &status) != 0)
-            return;
-        const struct stat entryStatus = asStat(status);
-        const std::uint32_t attributes = attributesOf(name, entryStatus);
-        if (!maskLetsThrough(attributes, mask))
-            return;
-        // Another file system mounted on the entry: listed, but its bytes
-        // are not the folder's.
-        const bool mountPoint = folderMount && !MountOf(status).sameAs(*folderMount);
-        sink(DirEntry{name, attributes, mountPoint ? 0 : sizeOf(entryStatus)});
-    });
+    if (!everyName && !matchesWildcard(name, wildcard))
+        return;
+    if (!maskMayLetThrough(name, type, mask))
+        return;
+    // An entry that vanished since the folder was read is not there.
+    if (::statx(listing.fd.get(), name.data(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kWanted, &status) != 0)
+        return;
+    const struct stat entryStatus = asStat(status);
+    const std::uint32_t attributes = attributesOf(name, entryStatus);
+    if (!maskLetsThrough(attributes, mask))
+        return;
+    // Another file system mounted on the entry: listed, but its bytes are
+    // not the folder's. A folder reached below the temporary folder is on its
+    // mount, or it would not have been opened; elsewhere mounts are not told
+    // apart.
+    const bool mountPoint =
+        listing.belowTemp && !MountOf(status).sameAs(MountOf(root_.mountId(), root_.device()));
+    sink(DirEntry{name, attributes, mountPoint ? 0 : sizeOf(entryStatus)});
 }
 
 }  // namespace belmarin

@@ -3,9 +3,10 @@
 //
 // The order of calls is a matter of speed only. A tree walk asks for a
 // folder's subfolders and then at once for its entries: the names read the
-// first time serve the second, which looks each entry up afresh. Any other
-// call, or forget(), drops those names, and the next call reads the folder
-// again; what the finder sees is the same either way.
+// first time serve the second, which looks each entry up afresh, unless the
+// folder holds too many to keep. Any other call, or forget(), drops those
+// names, and the next call reads the folder again; what the finder sees is
+// the same either way.
 #pragma once
 
 #include "platform/FolderTable.h"
@@ -60,6 +61,7 @@ private:
         bool walk = false;
         bool hasSubfolders = false;  // other than "." and ".."
         std::string entries;         // each name, a NUL, and its DT_ type
+        bool whole = true;           // entries holds every name read
 
         // Calls `visit(name, type)` for every entry; `name` ends with a NUL.
         template <typename Visit>
@@ -72,14 +74,19 @@ private:
     UniqueFd open(const FolderTable &folders, FolderId folder, bool &belowTemp);
     // Whether a folder of a walk belongs to a user other than the running one.
     bool ownedByOther(const FolderTable &folders, FolderId folder);
-    std::optional<Listing> read(const FolderTable &folders, FolderId folder, bool walk);
+    // Reads a folder, calling `visit(listing, name, type)` for each entry as
+    // it comes and keeping the names while they take at most `mostKept` bytes.
+    template <typename Visit>
+    std::optional<Listing> read(const FolderTable &folders, FolderId folder, bool walk, std::size_t mostKept,
+                                const Visit &visit);
     // Done with a listing: its folder stays open when its subfolders come next.
     void finish(std::optional<Listing> listing);
     void listSubfolders(const FolderTable &folders, FolderId folder, bool walk, const NameSink &sink);
     void listEntries(const FolderTable &folders, FolderId folder, bool walk, std::string_view wildcard,
                      std::uint32_t mask, const EntrySink &sink);
-    void sendEntries(const Listing &listing, std::string_view wildcard, std::uint32_t mask,
-                     const EntrySink &sink) const;
+    // Looks an entry up and sends it when the wildcard and the mask let it through.
+    void sendEntry(const Listing &listing, std::string_view name, unsigned char type, std::string_view wildcard,
+                   std::uint32_t mask, const EntrySink &sink) const;
 
     const TempRoot &root_;
     FolderReader reader_;

@@ -72,7 +72,7 @@ TEST(CleanComment, TheWarningStandsForEveryFileLeftButThoseTheSettingsOrOtherUse
         CleanReport report;
         report.filesLeft = left;
         for (KeepReason reason : reasons)
-            report.kept.push_back({nullptr, kNoFolder, "x", reason});
+            report.kept.push_back({nullptr, 0, reason});
         return text::cleanComment(report);
     };
     const std::string allGone = "所有临时文件夹中的文件已被清除!";

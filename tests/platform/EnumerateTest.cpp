@@ -70,6 +70,37 @@ TEST_F(Enumerate, SubfoldersLeaveLinksOut)
     EXPECT_EQ(Names(subfolders.begin(), subfolders.end()), (Names{".", "..", ".secret"}));
 }
 
+// A walk asks for a folder's subfolders and then for its entries. A folder
+// with more names than are kept between the two (here 5 MB of them) is read
+// again for its entries, and each call still gives all it holds.
+TEST_F(Enumerate, AWalkGetsAllOfAFolderTooLargeToKeep)
+{
+    constexpr int kFiles = 20000;
+    const std::string many = scratch.makeDir("tmp/many");
+    for (int i = 0; i < kFiles; ++i) {
+        std::string name = std::to_string(i);
+        name.resize(250, 'n');
+        scratch.makeFile("tmp/many/" + name, static_cast<std::uint64_t>(i % 3));
+    }
+    for (const char *folder : {"a", "b", "c"})
+        scratch.makeDir(std::string("tmp/many/") + folder);
+    FolderTable walk;
+    const FolderId top = walk.addTop(many);
+    Names subfolders;
+    os.enumerateFolderSubfolders(walk, top, [&](std::string_view name) { subfolders.emplace(name); });
+    std::size_t files = 0;
+    std::size_t folders = 0;
+    std::uint64_t bytes = 0;
+    os.enumerateFolder(walk, top, "*.*", kAllAttributes, [&](const DirEntry &entry) {
+        ((entry.attributes & faDirectory) != 0 ? folders : files) += 1;
+        bytes += entry.size;
+    });
+    EXPECT_EQ(subfolders, (Names{"a", "b", "c"}));
+    EXPECT_EQ(files, static_cast<std::size_t>(kFiles));
+    EXPECT_EQ(folders, 3U);
+    EXPECT_EQ(bytes, static_cast<std::uint64_t>(kFiles / 3 * (0 + 1 + 2) + 0 + 1));
+}
+
 // Links are followed outside the temporary folder, never below it.
 TEST_F(Enumerate, FolderElsewhereIsReadThroughALink)
 {
