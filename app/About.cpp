@@ -1,6 +1,7 @@
 #include "app/About.h"
 
 #include "app/WindowLook.h"
+#include "course/WindowTexts.h"
 
 #include <QFrame>
 #include <QLineEdit>
@@ -14,25 +15,13 @@ namespace belmarin {
 
 namespace {
 
-constexpr QSize kClientSize(298, 182);
-constexpr int kEditHeight = 13;
-
-// The makers' lines. There is no web site or mail box behind this program, so
-// the address lines point at what does exist: the documentation the package
-// installs, and the plain fact that no address is given.
-const QString kCopyright = QStringLiteral("版权所有 (C) 2026 Belmarin 开发者");
-const QString kDocumentation = QStringLiteral("file:///usr/share/doc/belmarin/");
-const QString kAuthor = QStringLiteral("Belmarin 开发者");
-const QString kEmail = QStringLiteral("未提供");
-const QString kTerms = QStringLiteral("本程序按原样提供，不附带任何担保。");
-
 QFont titleFont()
 {
     QFont font;
     // Arial's metric twins first, so the title keeps its width where Arial is missing.
     font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
                       QStringLiteral("DejaVu Sans")});
-    font.setPixelSize(24);
+    font.setPixelSize(layout::kAboutTitleFontPixels);
     font.setBold(true);
     return font;
 }
@@ -42,11 +31,11 @@ QFont titleFont()
 TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AboutBox"));
-    setWindowTitle(QStringLiteral("关于..."));
+    setWindowTitle(qtText(text::aboutCaption));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setFont(windowFont());
-    setFixedSize(kClientSize);
+    setFixedSize(layout::about::client.width, layout::about::client.height);
 
     createPanel();
     createTitle();
@@ -67,33 +56,34 @@ void TAboutBox::createPanel()
     Panel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
     Panel1->setLineWidth(1);
     Panel1->setMidLineWidth(0);
-    Panel1->setGeometry(8, 8, 281, 145);
+    Panel1->setGeometry(qtRect(layout::about::Panel1));
 }
 
 void TAboutBox::createTitle()
 {
     ProgramIcon = new QLabel(Panel1);
     ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
-    ProgramIcon->setGeometry(8, 8, 69, 32);
+    ProgramIcon->setGeometry(qtRect(layout::about::ProgramIcon));
     ProgramIcon->setScaledContents(true);
     ProgramIcon->setPixmap(QPixmap(QStringLiteral(":/logo.png")));
 
-    Label1 = addLabel(Panel1, QStringLiteral("Label1"), QStringLiteral("Belmarin"), QPoint(80, 8));
+    Label1 = addLabel(Panel1, QStringLiteral("Label1"), qtText(text::programName), layout::about::Label1);
     Label1->setFont(titleFont());
     Label1->adjustSize();
-    Label2 = addLabel(Panel1, QStringLiteral("Label2"), QStringLiteral("版本 1.2"), QPoint(216, 8));
+    Label2 = addLabel(Panel1, QStringLiteral("Label2"), QString::fromStdString(text::versionLine(text::shownVersion())),
+                      layout::about::Label2);
 }
 
 void TAboutBox::createContactLines()
 {
-    Label3 = addLabel(Panel1, QStringLiteral("Label3"), kCopyright, QPoint(80, 40));
-    Edit1 = addCopyableLine(QStringLiteral("Edit1"), kDocumentation, QRect(80, 56, 193, kEditHeight));
-    Label5 = addLabel(Panel1, QStringLiteral("Label5"), QStringLiteral("作者 :"), QPoint(80, 80));
-    Label6 = addLabel(Panel1, QStringLiteral("Label6"), kAuthor, QPoint(120, 80));
-    Label7 = addLabel(Panel1, QStringLiteral("Label7"), QStringLiteral("E-mail :"), QPoint(80, 96));
-    Edit2 = addCopyableLine(QStringLiteral("Edit2"), kEmail, QRect(120, 96, 145, kEditHeight));
+    Label3 = addLabel(Panel1, QStringLiteral("Label3"), qtText(text::copyright), layout::about::Label3);
+    Edit1 = addCopyableLine(QStringLiteral("Edit1"), qtText(text::documentationPackaged), qtRect(layout::about::Edit1));
+    Label5 = addLabel(Panel1, QStringLiteral("Label5"), qtText(text::authorCaption), layout::about::Label5);
+    Label6 = addLabel(Panel1, QStringLiteral("Label6"), qtText(text::author), layout::about::Label6);
+    Label7 = addLabel(Panel1, QStringLiteral("Label7"), qtText(text::emailCaption), layout::about::Label7);
+    Edit2 = addCopyableLine(QStringLiteral("Edit2"), qtText(text::email), qtRect(layout::about::Edit2));
 
-    Label9 = addLabel(Panel1, QStringLiteral("Label9"), kTerms, QPoint(60, 120));
+    Label9 = addLabel(Panel1, QStringLiteral("Label9"), qtText(text::terms), layout::about::Label9);
     QPalette blueText = Label9->palette();
     blueText.setColor(QPalette::WindowText, Qt::blue);
     Label9->setPalette(blueText);
@@ -121,9 +111,9 @@ QLineEdit *TAboutBox::addCopyableLine(const QString &objectName, const QString &
 
 void TAboutBox::createOkButton()
 {
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton = new QPushButton(qtText(text::ok), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setGeometry(111, 156, 75, 25);
+    OKButton->setGeometry(qtRect(layout::about::OKButton));
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -1,5 +1,7 @@
 #include "app/FileListModel.h"
 
+#include "course/WindowLayout.h"
+
 #include <QByteArrayView>
 #include <QFontMetrics>
 
@@ -13,8 +15,6 @@ namespace belmarin {
 
 namespace {
 
-// The list box's item height; a taller font gets taller rows.
-constexpr int kItemHeight = 13;
 // Room for the delegate's text margins on both sides.
 constexpr int kRowSlack = 8;
 // Measuring every one of a million rows would take seconds; the longest paths
@@ -59,7 +59,7 @@ void FileListModel::setPaths(const TStringList &paths)
     beginResetModel();
     paths_ = paths;
     const QFontMetrics metrics(font_);
-    rowSize_ = QSize(widestRowWidth() + kRowSlack, std::max(kItemHeight, metrics.height()));
+    rowSize_ = QSize(widestRowWidth() + kRowSlack, std::max(layout::form2::itemHeight, metrics.height()));
     endResetModel();
 }
 

@@ -6,7 +6,9 @@
 #include "app/FileListModel.h"
 #include "app/SizeText.h"
 #include "app/Unit2.h"
+#include "app/WindowLook.h"
 #include "course/CommandTexts.h"
+#include "course/WindowTexts.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -29,7 +31,7 @@ void setupMissingTempDirBox(QMessageBox &box)
     box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromStdString(text::missingTempDir()));
     box.setStandardButtons(QMessageBox::Ok);
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.button(QMessageBox::Ok)->setText(qtText(text::ok));
 }
 
 bool isInput(QEvent::Type type)

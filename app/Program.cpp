@@ -1,9 +1,12 @@
 #include "app/Program.h"
 
 #include "app/About.h"
-#include "app/SettingsText.h"
 #include "app/Unit2.h"
+#include "app/WindowLook.h"
 #include "cleaner/Settings.h"
+#include "course/CommandTexts.h"
+#include "course/SettingsTexts.h"
+#include "course/WindowTexts.h"
 
 #include <QApplication>
 #include <QAbstractButton>
@@ -22,17 +25,15 @@ namespace {
 void applySettings(TForm1 &form, const MessageBoxRunner &runMessageBox)
 {
     const LoadedSettings loaded = loadSettings();
-    CleanRules rules = form.cleaner().rules();
-    rules.minimumAge = loaded.settings.minimumAge.value_or(std::chrono::seconds{0});
-    rules.keep = loaded.settings.keep;
-    form.cleaner().setRules(std::move(rules));
+    form.cleaner().setRules(cleanRulesFrom(loaded.settings, form.cleaner().rules()));
     if (loaded.problems.empty())
         return;
-    form.refuseClean(cleanRefusedText());
-    QTimer::singleShot(0, &form, [&form, runMessageBox, text = settingsProblemsText(loaded)] {
-        QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), text, QMessageBox::Ok, &form);
+    form.refuseClean(qtText(text::cleanRefused));
+    const QString problems = QString::fromStdString(text::settingsProblems(loaded));
+    QTimer::singleShot(0, &form, [&form, runMessageBox, problems] {
+        QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), problems, QMessageBox::Ok, &form);
         box.setTextFormat(Qt::PlainText);
-        box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+        box.button(QMessageBox::Ok)->setText(qtText(text::ok));
         if (runMessageBox)
             runMessageBox(box);
         else
@@ -45,7 +46,7 @@ void applySettings(TForm1 &form, const MessageBoxRunner &runMessageBox)
 int runProgram(OsServices &os, MessageBoxRunner runMessageBox, CourseClock *clock)
 {
     // The title is also the caption of the missing-folder message.
-    QApplication::setApplicationName(QStringLiteral("Belmarin"));
+    QApplication::setApplicationName(qtText(text::programName));
     // Lets the desktop match the windows to the installed entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.belmarin.Belmarin"));
     TForm1 Form1(os, runMessageBox, clock);

@@ -2,6 +2,7 @@
 
 #include "app/FileListModel.h"
 #include "app/WindowLook.h"
+#include "course/WindowTexts.h"
 
 #include <QFrame>
 #include <QListView>
@@ -11,18 +12,10 @@
 
 namespace belmarin {
 
-namespace {
-// The designed client area; with the classic frame the window is 242 x 263.
-constexpr QSize kClientSize(234, 236);
-constexpr QPoint kPosition(213, 148);
-constexpr int kTopPanelHeight = 25;
-constexpr int kBottomPanelHeight = 28;
-}  // namespace
-
 TForm2::TForm2(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("Belmarin 1.2"));
+    setWindowTitle(QString::fromStdString(text::windowCaption()));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(windowFont());
@@ -34,9 +27,9 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent)
     layout->addWidget(createListBox(), 1);
     layout->addWidget(createBottomPanel());
 
-    resize(kClientSize);
+    resize(layout::form2::client.width, layout::form2::client.height);
     // A placed window: Qt centres a dialog unless it has been moved.
-    move(kPosition);
+    move(layout::form2::left, layout::form2::top);
 }
 
 QFrame *TForm2::createTopPanel()
@@ -44,8 +37,8 @@ QFrame *TForm2::createTopPanel()
     Panel2 = new QFrame(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setFrameShape(QFrame::NoFrame);
-    Panel2->setFixedHeight(kTopPanelHeight);
-    Label1 = addLabel(Panel2, QStringLiteral("Label1"), QStringLiteral("检测到的文件列表..."), QPoint(2, 8));
+    Panel2->setFixedHeight(layout::form2::topPanelHeight);
+    Label1 = addLabel(Panel2, QStringLiteral("Label1"), qtText(text::fileListHeading), layout::form2::Label1);
     return Panel2;
 }
 
@@ -71,11 +64,11 @@ QFrame *TForm2::createBottomPanel()
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::NoFrame);
-    Panel1->setFixedHeight(kBottomPanelHeight);
+    Panel1->setFixedHeight(layout::form2::bottomPanelHeight);
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("确定"), Panel1);
+    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), qtText(text::fileListButton), Panel1);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setGeometry(80, 2, 73, 25);
+    BitBtn1->setGeometry(qtRect(layout::form2::BitBtn1));
     BitBtn1->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     return Panel1;

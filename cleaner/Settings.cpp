@@ -350,4 +350,11 @@ LoadedSettings loadSettings(const std::string &pathText)
     return parseSettings(text.str(), pathText);
 }
 
+CleanRules cleanRulesFrom(const UserSettings &settings, CleanRules base, std::chrono::seconds ageWhenUnset)
+{
+    base.minimumAge = settings.minimumAge.value_or(ageWhenUnset);
+    base.keep = settings.keep;
+    return base;
+}
+
 }  // namespace belmarin

@@ -18,6 +18,8 @@
 // symbolic link on the way to it whose target is gone is a problem.
 #pragma once
 
+#include "cleaner/Reports.h"
+
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -81,5 +83,11 @@ std::string settingsFilePath();
 // defaults, silently, while one that is there but cannot be read, or a link
 // on the way whose target is missing, gives a problem.
 LoadedSettings loadSettings(const std::string &path = settingsFilePath());
+
+// The rules Clean runs under by the settings: `base` with the settings'
+// minimum age, or `ageWhenUnset` where they set none, and with their keep
+// patterns in place of its own. The rest of `base` stays as it is.
+CleanRules cleanRulesFrom(const UserSettings &settings, CleanRules base = {},
+                          std::chrono::seconds ageWhenUnset = std::chrono::seconds{0});
 
 }  // namespace belmarin

@@ -54,12 +54,11 @@ std::optional<CleanRules> cleanRules(const Invocation &invocation)
         complain("nothing was cleaned: the settings must be put right first");
         return std::nullopt;
     }
-    CleanRules rules;
-    rules.minimumAge = invocation.olderThan.value_or(
-        loaded.settings.minimumAge.value_or(invocation.defaultOlderThan.value_or(std::chrono::seconds{0})));
-    rules.dryRun = invocation.dryRun;
-    rules.keep = loaded.settings.keep;
+    CleanRules rules =
+        cleanRulesFrom(loaded.settings, {}, invocation.defaultOlderThan.value_or(std::chrono::seconds{0}));
+    rules.minimumAge = invocation.olderThan.value_or(rules.minimumAge);
     rules.keep.insert(rules.keep.end(), invocation.keep.begin(), invocation.keep.end());
+    rules.dryRun = invocation.dryRun;
     rules.listDeleted = invocation.verbose || (invocation.dryRun && invocation.json);
     // What it kept, it knows: walking the tree twice more would only add the
     // files made while it ran.

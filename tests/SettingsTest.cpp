@@ -313,6 +313,48 @@ TEST(SettingsFile, IsReadThroughLinksAndALinkToNothingIsAProblem)
     EXPECT_EQ(found.problems[0].kind, SettingsProblemKind::danglingLink);
 }
 
+// The settings give Clean its minimum age and keep patterns, whatever rules
+// it had; what the caller set otherwise stays.
+TEST(SettingsRules, GiveTheAgeAndPatternsAndLeaveTheRest)
+{
+    CleanRules others;
+    others.minimumAge = seconds{60};
+    others.keep = {"mine/**"};
+    others.dryRun = true;
+    others.listDeleted = true;
+    others.countLeftByWalking = false;
+    const struct {
+        const char *name;
+        const char *settings;
+        CleanRules base;
+        seconds ageWhenUnset;
+        seconds minimumAge;
+        std::vector<std::string> keep;
+    } cases[] = {
+        {"no settings", "", {}, seconds{0}, seconds{0}, {}},
+        {"no settings, an age by default", "", {}, seconds{3600}, seconds{3600}, {}},
+        {"the settings' age wins", "MinimumAge=7d\n", {}, seconds{3600}, seconds{604800}, {}},
+        {"an age of nothing is still set", "MinimumAge=0\n", {}, seconds{3600}, seconds{0}, {}},
+        {"patterns in their order", "Keep=b\nKeep=a/**\n", {}, seconds{0}, seconds{0}, {"b", "a/**"}},
+        {"earlier rules are replaced", "Keep=x\n", others, seconds{0}, seconds{0}, {"x"}},
+        {"earlier rules without settings", "", others, seconds{5}, seconds{5}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const LoadedSettings loaded = parseSettings(c.settings, "conf");
+        ASSERT_TRUE(loaded.problems.empty());
+        const CleanRules rules = cleanRulesFrom(loaded.settings, c.base, c.ageWhenUnset);
+        EXPECT_EQ(rules.minimumAge, c.minimumAge);
+        EXPECT_EQ(rules.keep, c.keep);
+        EXPECT_EQ(rules.dryRun, c.base.dryRun);
+        EXPECT_EQ(rules.listDeleted, c.base.listDeleted);
+        EXPECT_EQ(rules.countLeftByWalking, c.base.countLeftByWalking);
+    }
+    // As the window asks: settings without an age mean no age, not the one before.
+    const LoadedSettings none = parseSettings("", "conf");
+    EXPECT_EQ(cleanRulesFrom(none.settings, others).minimumAge, seconds{0});
+}
+
 // One pattern on one path, and whether it matches.
 struct PatternCase {
     const char *pattern;

@@ -1,13 +1,15 @@
 #include "winapp/AboutBox.h"
 
+#include "course/WindowTexts.h"
 #include "winapp/ControlIds.h"
 #include "winapp/Dpi.h"
 #include "winapp/Modal.h"
 #include "winapp/Panel.h"
 #include "winapp/ResourceIds.h"
-#include "winapp/Texts.h"
 #include "winapp/WindowObject.h"
 #include "winapp/VersionInfo.h"
+
+#include "platform/win32/Win32Text.h"
 
 namespace belmarin::win {
 
@@ -16,7 +18,6 @@ namespace {
 constexpr const wchar_t *kClass = L"BelmarinAboutBox";
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
-constexpr SIZE kClientSize{298, 182};
 constexpr DWORD kLabel = SS_LEFT | SS_NOPREFIX;
 // Read-only, borderless and no tab stop: it looks like a label, yet the user
 // can select and copy the line.
@@ -27,8 +28,9 @@ constexpr DWORD kCopyableLine = ES_READONLY | ES_AUTOHSCROLL;
 AboutBox::AboutBox(HINSTANCE instance, HWND owner) : owner_(owner)
 {
     registerDialogClass(instance, kClass, procedure);
-    window_ = ::CreateWindowExW(kExStyle, kClass, text::kAboutCaption, kStyle, 0, 0, kClientSize.cx, kClientSize.cy,
-                                owner, nullptr, instance, this);
+    window_ =
+        ::CreateWindowExW(kExStyle, kClass, toWide(text::aboutCaption).c_str(), kStyle, 0, 0,
+                          layout::about::client.width, layout::about::client.height, owner, nullptr, instance, this);
     layout_ = ControlLayout(window_);
     createControls();
     scaleTo(dpiOf(window_));
@@ -43,20 +45,21 @@ AboutBox::~AboutBox()
 void AboutBox::createControls()
 {
     using namespace about;
-    const std::wstring version = L"版本 " + programVersion();
+    namespace place = layout::about;
+    const std::string version = text::versionLine(toUtf8(programVersion()));
     const ControlPlan controls[] = {
-        {Panel1, 0, kPanelClass, L"", WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, {8, 8, 281, 145}},
-        {ProgramIcon, Panel1, L"Static", L"", SS_BITMAP | SS_REALSIZECONTROL, 0, {8, 8, 69, 32}},
-        {Label1, Panel1, L"Static", L"Belmarin", kLabel, 0, {80, 8, 114, 29}, FontKind::aboutTitle, true},
-        {Label2, Panel1, L"Static", version, kLabel, 0, {216, 8, 53, 13}, FontKind::dialog, true},
-        {Label3, Panel1, L"Static", text::kCopyright, kLabel, 0, {80, 40, 171, 13}, FontKind::dialog, true},
-        {Edit1, Panel1, L"Edit", text::kDocumentation, kCopyableLine, 0, {80, 56, 193, 13}},
-        {Label5, Panel1, L"Static", L"作者 :", kLabel, 0, {80, 80, 37, 13}, FontKind::dialog, true},
-        {Label6, Panel1, L"Static", text::kAuthor, kLabel, 0, {120, 80, 72, 13}, FontKind::dialog, true},
-        {Label7, Panel1, L"Static", L"E-mail :", kLabel, 0, {80, 96, 34, 13}, FontKind::dialog, true},
-        {Edit2, Panel1, L"Edit", text::kEmail, kCopyableLine, 0, {120, 96, 145, 13}},
-        {Label9, Panel1, L"Static", text::kTerms, kLabel, 0, {60, 120, 217, 13}, FontKind::dialog, true},
-        {IDOK, 0, L"Button", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, {111, 156, 75, 25}},
+        {Panel1, 0, kPanelClass, "", WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, place::Panel1},
+        {ProgramIcon, Panel1, L"Static", "", SS_BITMAP | SS_REALSIZECONTROL, 0, place::ProgramIcon},
+        {Label1, Panel1, L"Static", text::programName, kLabel, 0, place::Label1, FontKind::aboutTitle, true},
+        {Label2, Panel1, L"Static", version, kLabel, 0, place::Label2, FontKind::dialog, true},
+        {Label3, Panel1, L"Static", text::copyright, kLabel, 0, place::Label3, FontKind::dialog, true},
+        {Edit1, Panel1, L"Edit", text::documentationBesideProgram, kCopyableLine, 0, place::Edit1},
+        {Label5, Panel1, L"Static", text::authorCaption, kLabel, 0, place::Label5, FontKind::dialog, true},
+        {Label6, Panel1, L"Static", text::author, kLabel, 0, place::Label6, FontKind::dialog, true},
+        {Label7, Panel1, L"Static", text::emailCaption, kLabel, 0, place::Label7, FontKind::dialog, true},
+        {Edit2, Panel1, L"Edit", text::email, kCopyableLine, 0, place::Edit2},
+        {Label9, Panel1, L"Static", text::terms, kLabel, 0, place::Label9, FontKind::dialog, true},
+        {IDOK, 0, L"Button", text::ok, WS_TABSTOP | BS_DEFPUSHBUTTON, 0, place::OKButton},
     };
     for (const ControlPlan &plan : controls)
         layout_.add(plan);
@@ -70,7 +73,8 @@ void AboutBox::createControls()
 void AboutBox::scaleTo(UINT dpi)
 {
     layout_.scaleTo(dpi);
-    const SIZE outer = outerSize(scaled(kClientSize.cx, dpi), scaled(kClientSize.cy, dpi), kStyle, kExStyle, dpi);
+    const layout::Size &client = layout::about::client;
+    const SIZE outer = outerSize(scaled(client.width, dpi), scaled(client.height, dpi), kStyle, kExStyle, dpi);
     ::SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
 }
 

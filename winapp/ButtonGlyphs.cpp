@@ -1,5 +1,6 @@
 #include "winapp/ButtonGlyphs.h"
 
+#include "course/WindowLayout.h"
 #include "winapp/Dpi.h"
 
 #include <commctrl.h>
@@ -23,7 +24,7 @@ constexpr int kDisabledState = 3;
 
 void ButtonGlyphs::set(HWND button, int normal, int disabled, UINT dpi)
 {
-    const int size = scaled(16, dpi);
+    const int size = scaled(layout::form1::glyphSize, dpi);
     UniqueImageList list(::ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 6, 0));
     const UniqueIcon normalIcon = loadIcon(normal, size);
     const UniqueIcon disabledIcon = loadIcon(disabled ? disabled : normal, size);

@@ -2,13 +2,15 @@
 
 #include "winapp/Dpi.h"
 
+#include "platform/win32/Win32Text.h"
+
 namespace belmarin::win {
 
 HWND ControlLayout::add(const ControlPlan &plan)
 {
     const Control *parent = plan.parentId ? find(plan.parentId) : nullptr;
     const HWND parentWindow = parent ? parent->window : window_;
-    const std::wstring text(plan.text);
+    const std::wstring text = toWide(plan.text);
     const HWND control = ::CreateWindowExW(
         plan.exStyle, plan.className, text.c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | plan.style,
         plan.designed.left, plan.designed.top, plan.designed.width, plan.designed.height, parentWindow,
@@ -59,8 +61,9 @@ void ControlLayout::place(const Control &control) const
         RECT measured{0, 0, 0, 0};
         ::DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &measured,
                     DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-        // An owner-drawn label draws a shadow one pixel further.
-        const int extra = (control.plan.style & SS_TYPEMASK) == SS_OWNERDRAW ? scaled(1) : 0;
+        // The owner-drawn label, the title, draws its shadow further.
+        const int extra =
+            (control.plan.style & SS_TYPEMASK) == SS_OWNERDRAW ? scaled(layout::form1::titleShadowOffset) : 0;
         width = measured.right - measured.left + extra;
         height = measured.bottom - measured.top + extra;
     }

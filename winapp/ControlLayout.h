@@ -1,7 +1,9 @@
 // A window's controls, made from a table of their places on a 96-dpi screen
-// and moved to the same places at the monitor's dpi whenever it changes.
+// (course/WindowLayout.h) and moved to the same places at the monitor's dpi
+// whenever it changes.
 #pragma once
 
+#include "course/WindowLayout.h"
 #include "winapp/Look.h"
 
 #include <windows.h>
@@ -12,18 +14,13 @@
 
 namespace belmarin::win {
 
-struct Box {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-};
+using layout::Box;
 
 struct ControlPlan {
     int id = 0;              // the control's identifier, named after the control
     int parentId = 0;        // the panel it lies on; 0 for the window itself
     const wchar_t *className = L"Static";
-    std::wstring_view text;
+    std::string_view text;   // in UTF-8
     DWORD style = 0;         // besides WS_CHILD, WS_VISIBLE and WS_CLIPSIBLINGS
     DWORD exStyle = 0;
     Box designed;            // within the parent, at 96 dpi

@@ -1,10 +1,10 @@
 #include "winapp/FileListWindow.h"
 
+#include "course/WindowTexts.h"
 #include "winapp/ControlIds.h"
 #include "winapp/Dpi.h"
 #include "winapp/Modal.h"
 #include "winapp/Panel.h"
-#include "winapp/Texts.h"
 #include "winapp/WindowObject.h"
 
 #include "platform/win32/Win32Text.h"
@@ -17,19 +17,20 @@ namespace {
 
 constexpr const wchar_t *kClass = L"BelmarinForm2";
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-// The designed outer size and place on a 96-dpi screen.
-constexpr Box kDesigned{213, 148, 242, 263};
-constexpr int kTopPanelHeight = 25;
-constexpr int kBottomPanelHeight = 28;
-constexpr int kItemHeight = 13;
+// The designed place and outer size on a 96-dpi screen: the client area in
+// the classic frame and caption, which are this much larger.
+constexpr layout::Size kClassicFrame{8, 27};
+constexpr Box kDesigned{layout::form2::left, layout::form2::top, layout::form2::client.width + kClassicFrame.width,
+                        layout::form2::client.height + kClassicFrame.height};
 
 }  // namespace
 
 FileListWindow::FileListWindow(HINSTANCE instance, HWND owner) : owner_(owner)
 {
     registerDialogClass(instance, kClass, procedure);
-    window_ = ::CreateWindowExW(WS_EX_CONTROLPARENT, kClass, text::kWindowCaption, kStyle, kDesigned.left,
-                                kDesigned.top, kDesigned.width, kDesigned.height, owner, nullptr, instance, this);
+    window_ = ::CreateWindowExW(WS_EX_CONTROLPARENT, kClass, toWide(text::windowCaption()).c_str(), kStyle,
+                                kDesigned.left, kDesigned.top, kDesigned.width, kDesigned.height, owner, nullptr,
+                                instance, this);
     layout_ = ControlLayout(window_);
     createControls();
     const UINT dpi = dpiOf(window_);
@@ -47,15 +48,15 @@ FileListWindow::~FileListWindow()
 void FileListWindow::createControls()
 {
     using namespace form2;
+    // Placed by placeControls as the window is sized.
     const ControlPlan controls[] = {
-        {Panel2, 0, kPanelClass, L"", 0, 0, {0, 0, 234, kTopPanelHeight}},
-        {Label1, Panel2, L"Static", text::kFileListHeading, SS_LEFT | SS_NOPREFIX, 0, {2, 8, 0, 0}, FontKind::dialog,
-         true},
-        {ListBoxView, 0, L"ListBox", L"",
-         WS_VSCROLL | WS_HSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | LBS_HASSTRINGS, WS_EX_CLIENTEDGE,
-         {0, kTopPanelHeight, 234, 183}},
-        {Panel1, 0, kPanelClass, L"", WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, {0, 208, 234, kBottomPanelHeight}},
-        {IDOK, Panel1, L"Button", L"确定", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, {80, 2, 73, 25}},
+        {Panel2, 0, kPanelClass, "", 0, 0, {}},
+        {Label1, Panel2, L"Static", text::fileListHeading, SS_LEFT | SS_NOPREFIX, 0, layout::form2::Label1,
+         FontKind::dialog, true},
+        {ListBoxView, 0, L"ListBox", "",
+         WS_VSCROLL | WS_HSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | LBS_HASSTRINGS, WS_EX_CLIENTEDGE, {}},
+        {Panel1, 0, kPanelClass, "", WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, {}},
+        {IDOK, Panel1, L"Button", text::fileListButton, WS_TABSTOP | BS_DEFPUSHBUTTON, 0, layout::form2::BitBtn1},
     };
     for (const ControlPlan &plan : controls)
         layout_.add(plan);
@@ -66,7 +67,7 @@ void FileListWindow::createControls()
 void FileListWindow::scaleTo(UINT dpi)
 {
     layout_.scaleTo(dpi);
-    ::SendMessageW(layout_.get(form2::ListBoxView), LB_SETITEMHEIGHT, 0, layout_.scaled(kItemHeight));
+    ::SendMessageW(layout_.get(form2::ListBoxView), LB_SETITEMHEIGHT, 0, layout_.scaled(layout::form2::itemHeight));
     placeControls();
 }
 
@@ -75,8 +76,8 @@ void FileListWindow::placeControls()
     RECT client;
     ::GetClientRect(window_, &client);
     const int width = static_cast<int>(client.right);
-    const int top = layout_.scaled(kTopPanelHeight);
-    const int bottom = layout_.scaled(kBottomPanelHeight);
+    const int top = layout_.scaled(layout::form2::topPanelHeight);
+    const int bottom = layout_.scaled(layout::form2::bottomPanelHeight);
     const int listHeight = std::max(0, static_cast<int>(client.bottom) - top - bottom);
     const auto move = [](HWND control, int left, int y, int w, int h) {
         ::SetWindowPos(control, nullptr, left, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);

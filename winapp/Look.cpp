@@ -1,5 +1,6 @@
 #include "winapp/Look.h"
 
+#include "course/WindowLayout.h"
 #include "winapp/Dpi.h"
 
 namespace belmarin::win {
@@ -20,9 +21,9 @@ HFONT makeFont(const wchar_t *face, int designedHeight, bool bold, UINT dpi)
 
 void WindowFonts::make(UINT dpi)
 {
-    dialog_.reset(makeFont(L"Tahoma", 11, false, dpi));
-    title_.reset(makeFont(L"Tahoma", 19, true, dpi));
-    aboutTitle_.reset(makeFont(L"Arial", 24, true, dpi));
+    dialog_.reset(makeFont(L"Tahoma", layout::kDialogFontPixels, false, dpi));
+    title_.reset(makeFont(L"Tahoma", layout::kTitleFontPixels, true, dpi));
+    aboutTitle_.reset(makeFont(L"Arial", layout::kAboutTitleFontPixels, true, dpi));
 }
 
 HFONT WindowFonts::get(FontKind kind) const

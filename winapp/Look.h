@@ -1,4 +1,5 @@
-// What the program's windows share in look: the fonts, at a monitor's dpi.
+// What the program's windows share in look: the fonts, at a monitor's dpi, in
+// the sizes of course/WindowLayout.h.
 #pragma once
 
 #include "winapp/Gdi.h"
@@ -8,9 +9,9 @@
 namespace belmarin::win {
 
 enum class FontKind {
-    dialog,      // Tahoma, 11 pixels at 96 dpi: every control unless it says otherwise
-    title,       // the main window's title: Tahoma, 19 pixels, bold
-    aboutTitle,  // the program's name in the About box: Arial, 24 pixels, bold
+    dialog,      // Tahoma at the dialog size: every control unless it says otherwise
+    title,       // the main window's title: Tahoma, bold
+    aboutTitle,  // the program's name in the About box: Arial, bold
 };
 
 // The three fonts at one dpi.

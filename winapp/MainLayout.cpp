@@ -2,10 +2,10 @@
 // lies below those made before it, and the buttons are made in tab order.
 #include "winapp/MainWindow.h"
 
+#include "course/WindowTexts.h"
 #include "winapp/ControlIds.h"
 #include "winapp/Panel.h"
 #include "winapp/ResourceIds.h"
-#include "winapp/Texts.h"
 
 namespace belmarin::win {
 
@@ -13,6 +13,14 @@ namespace {
 
 constexpr DWORD kLabel = SS_LEFT | SS_NOPREFIX;
 constexpr DWORD kButton = WS_TABSTOP | BS_PUSHBUTTON;
+
+// An etched static draws its line along its top edge and its bottom edge, so
+// it is cut to the line's height.
+constexpr Box topLine(Box area)
+{
+    area.height = layout::kEtchedLineHeight;
+    return area;
+}
 
 struct Glyph {
     int id;
@@ -33,35 +41,42 @@ constexpr Glyph kGlyphs[] = {
 void MainWindow::createControls()
 {
     using namespace form1;
+    namespace place = layout::form1;
     const ControlPlan controls[] = {
         // The banner lies inside its bevel: a sibling made later would lie below it.
-        {Bevel1, 0, kPanelClass, L"", WS_CLIPCHILDREN, 0, {16, 8, 89, 254}},
-        {Image1, Bevel1, L"Static", L"", SS_BITMAP | SS_REALSIZECONTROL, 0, {2, 2, 85, 250}},
-        {Label3, 0, L"Static", text::kTitle, SS_OWNERDRAW, 0, {117, 4, 223, 24}, FontKind::title, true},
-        {Label2, 0, L"Static", text::kCopyright, kLabel, 0, {120, 32, 174, 15}, FontKind::dialog, true},
-        {Bevel3, 0, L"Static", L"", SS_ETCHEDHORZ, 0, {16, 272, 425, 2}},
-        {Memo1, 0, L"Static", text::kInstructions, SS_OWNERDRAW, 0, {120, 56, 321, 41}},
-        {BitBtnScan, 0, L"Button", L"扫描(&S)", kButton, 0, {16, 280, 73, 25}},
-        {BitBtnView, 0, L"Button", L"查看(&V)", kButton | WS_DISABLED, 0, {96, 280, 73, 25}},
-        {BitBtnClean, 0, L"Button", L"清除", kButton | WS_DISABLED, 0, {176, 280, 73, 25}},
-        {BitBtnAbout, 0, L"Button", L"关于(&A)", kButton, 0, {288, 280, 73, 25}},
-        {BitBtnClose, 0, L"Button", L"关闭(&C)", kButton, 0, {368, 280, 73, 25}},
-        {Panel1, 0, kPanelClass, L"", WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, {120, 104, 321, 158}},
-        {Label5, Panel1, L"Static", L"临时文件夹 :", kLabel, 0, {8, 8, 78, 13}, FontKind::dialog, true},
-        {LabelTempDir, Panel1, L"Static", L"?:\\", kLabel, 0, {90, 8, 14, 13}, FontKind::dialog, true},
-        {Bevel2, Panel1, L"Static", L"", SS_ETCHEDHORZ, 0, {8, 32, 305, 2}},
-        {LabelAction, Panel1, L"Static", L"单击 扫描 按钮来开始扫描...", kLabel, 0, {8, 40, 144, 13},
-         FontKind::dialog, true},
+        {Bevel1, 0, kPanelClass, "", WS_CLIPCHILDREN, 0, place::Bevel1},
+        {Image1, Bevel1, L"Static", "", SS_BITMAP | SS_REALSIZECONTROL, 0,
+         layout::within(place::Bevel1, place::Image1)},
+        {Label3, 0, L"Static", text::title, SS_OWNERDRAW, 0, place::Label3, FontKind::title, true},
+        {Label2, 0, L"Static", text::copyright, kLabel, 0, place::Label2, FontKind::dialog, true},
+        {Bevel3, 0, L"Static", "", SS_ETCHEDHORZ, 0, topLine(place::Bevel3)},
+        {Memo1, 0, L"Static", text::instructions, SS_OWNERDRAW, 0, place::Memo1},
+        {BitBtnScan, 0, L"Button", text::scanButton, kButton, 0, place::BitBtnScan},
+        {BitBtnView, 0, L"Button", text::viewButton, kButton | WS_DISABLED, 0, place::BitBtnView},
+        {BitBtnClean, 0, L"Button", text::cleanButton, kButton | WS_DISABLED, 0, place::BitBtnClean},
+        {BitBtnAbout, 0, L"Button", text::aboutButton, kButton, 0, place::BitBtnAbout},
+        {BitBtnClose, 0, L"Button", text::closeButton, kButton, 0, place::BitBtnClose},
+        {Panel1, 0, kPanelClass, "", WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, place::Panel1},
+        {Label5, Panel1, L"Static", text::tempDirCaption, kLabel, 0, place::Label5, FontKind::dialog, true},
+        {LabelTempDir, Panel1, L"Static", text::tempDirUnknown, kLabel, 0, place::LabelTempDir, FontKind::dialog, true},
+        {Bevel2, Panel1, L"Static", "", SS_ETCHEDHORZ, 0, topLine(place::Bevel2)},
+        {LabelAction, Panel1, L"Static", text::clickScan, kLabel, 0, place::LabelAction, FontKind::dialog, true},
         // Hidden until a command has replaced the design texts below.
-        {PanelReport, Panel1, kPanelClass, L"", WS_CLIPCHILDREN, 0, {8, 64, 281, 73}},
-        {LabelFileText, PanelReport, L"Static", L"文件找到 :", kLabel, 0, {24, 16, 69, 13}, FontKind::dialog, true},
-        {LabelTotalFile, PanelReport, L"Static", L"0", kLabel, 0, {152, 16, 6, 13}, FontKind::dialog, true},
-        {LabelSpaceText, PanelReport, L"Static", L"占用空间 :", kLabel, 0, {24, 32, 86, 13}, FontKind::dialog, true},
-        {LabelTotalSpace, PanelReport, L"Static", L"0", kLabel, 0, {152, 32, 6, 13}, FontKind::dialog, true},
-        {LabelComment, PanelReport, L"Static", L"无需清理 !", kLabel, 0, {0, 56, 90, 13}, FontKind::dialog, true},
-        {LabelDirText, PanelReport, L"Static", L"子文件夹发现 :", kLabel, 0, {24, 0, 115, 13}, FontKind::dialog,
+        {PanelReport, Panel1, kPanelClass, "", WS_CLIPCHILDREN, 0, place::PanelReport},
+        {LabelFileText, PanelReport, L"Static", text::reportFiles, kLabel, 0, place::LabelFileText, FontKind::dialog,
          true},
-        {LabelTotalDir, PanelReport, L"Static", L"0", kLabel, 0, {152, 0, 6, 13}, FontKind::dialog, true},
+        {LabelTotalFile, PanelReport, L"Static", text::reportNumber, kLabel, 0, place::LabelTotalFile, FontKind::dialog,
+         true},
+        {LabelSpaceText, PanelReport, L"Static", text::reportSpace, kLabel, 0, place::LabelSpaceText, FontKind::dialog,
+         true},
+        {LabelTotalSpace, PanelReport, L"Static", text::reportNumber, kLabel, 0, place::LabelTotalSpace,
+         FontKind::dialog, true},
+        {LabelComment, PanelReport, L"Static", text::nothingToClean, kLabel, 0, place::LabelComment, FontKind::dialog,
+         true},
+        {LabelDirText, PanelReport, L"Static", text::reportDirs, kLabel, 0, place::LabelDirText, FontKind::dialog,
+         true},
+        {LabelTotalDir, PanelReport, L"Static", text::reportNumber, kLabel, 0, place::LabelTotalDir, FontKind::dialog,
+         true},
     };
     for (const ControlPlan &plan : controls)
         layout_.add(plan);
@@ -95,32 +110,33 @@ void MainWindow::drawItem(const DRAWITEMSTRUCT &item) const
         drawTitle(item);
 }
 
-// Three lines of 13 pixels fill the 41 pixels of the box; the line height of
-// a font that lends Tahoma its Chinese glyphs would push the third line out.
+// Three lines of a fixed height fill the box; the line height of a font that
+// lends Tahoma its Chinese glyphs would push the third line out.
 void MainWindow::drawInstructions(const DRAWITEMSTRUCT &item) const
 {
+    const int lineHeight = layout_.scaled(layout::form1::instructionLineHeight);
     const std::wstring lines = windowText(item.hwndItem);
     const HDC dc = item.hDC;
     ::FillRect(dc, &item.rcItem, ::GetSysColorBrush(COLOR_BTNFACE));
     const HGDIOBJ previous = ::SelectObject(dc, layout_.font(FontKind::dialog));
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
-    const int margin = layout_.scaled(1);
+    const int margin = layout_.scaled(layout::form1::instructionMargin);
     int top = item.rcItem.top + margin;
     for (std::size_t start = 0; start <= lines.size();) {
-        std::size_t end = lines.find(L"\r\n", start);
+        std::size_t end = lines.find(L'\n', start);
         if (end == std::wstring::npos)
             end = lines.size();
-        RECT line{item.rcItem.left + margin, top, item.rcItem.right, top + layout_.scaled(13)};
+        RECT line{item.rcItem.left + margin, top, item.rcItem.right, top + lineHeight};
         ::DrawTextW(dc, lines.c_str() + start, static_cast<int>(end - start), &line,
                     DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
-        top += layout_.scaled(13);
-        start = end + 2;
+        top += lineHeight;
+        start = end + 1;
     }
     ::SelectObject(dc, previous);
 }
 
-// The title in yellow on its gray shadow one pixel right and down.
+// The title in yellow on its gray shadow a little further right and down.
 void MainWindow::drawTitle(const DRAWITEMSTRUCT &item) const
 {
     const std::wstring title = windowText(item.hwndItem);
@@ -128,7 +144,7 @@ void MainWindow::drawTitle(const DRAWITEMSTRUCT &item) const
     ::FillRect(dc, &item.rcItem, ::GetSysColorBrush(COLOR_BTNFACE));
     const HGDIOBJ previous = ::SelectObject(dc, layout_.font(FontKind::title));
     ::SetBkMode(dc, TRANSPARENT);
-    const int shadow = layout_.scaled(1);
+    const int shadow = layout_.scaled(layout::form1::titleShadowOffset);
     RECT area = item.rcItem;
     ::OffsetRect(&area, shadow, shadow);
     ::SetTextColor(dc, kTitleShadow);

@@ -2,15 +2,17 @@
 #include "winapp/MainWindow.h"
 
 #include "course/CommandTexts.h"
+#include "course/SettingsTexts.h"
+#include "course/WindowTexts.h"
 #include "winapp/ControlIds.h"
 #include "winapp/Dpi.h"
 #include "winapp/LocaleNumbers.h"
 #include "winapp/Messages.h"
 #include "winapp/Panel.h"
 #include "winapp/ResourceIds.h"
-#include "winapp/SettingsText.h"
-#include "winapp/Texts.h"
 #include "winapp/WindowObject.h"
+
+#include "platform/win32/Win32Text.h"
 
 #include <utility>
 
@@ -20,7 +22,6 @@ namespace {
 
 constexpr const wchar_t *kMainClass = L"BelmarinForm1";
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-constexpr SIZE kClientSize{457, 313};
 
 bool isInput(UINT message)
 {
@@ -48,14 +49,11 @@ MainWindow::~MainWindow()
 
 void MainWindow::applySettings(const LoadedSettings &loaded)
 {
-    CleanRules rules = course_.cleaner().rules();
-    rules.minimumAge = loaded.settings.minimumAge.value_or(std::chrono::seconds{0});
-    rules.keep = loaded.settings.keep;
-    course_.cleaner().setRules(std::move(rules));
+    course_.cleaner().setRules(cleanRulesFrom(loaded.settings, course_.cleaner().rules()));
     if (loaded.problems.empty())
         return;
-    course_.refuseClean(belmarin::text::cleanRefused);
-    settingsProblems_ = settingsProblemsText(loaded);
+    course_.refuseClean(text::cleanRefused);
+    settingsProblems_ = toWide(text::settingsProblems(loaded));
 }
 
 HWND MainWindow::create(HINSTANCE instance)
@@ -83,8 +81,10 @@ HWND MainWindow::create(HINSTANCE instance)
     if (!::GetClassInfoExW(instance, kMainClass, &existing))
         ::RegisterClassExW(&windowClass);
 
-    window_ = ::CreateWindowExW(WS_EX_CONTROLPARENT, kMainClass, text::kWindowCaption, kStyle, CW_USEDEFAULT,
-                                CW_USEDEFAULT, kClientSize.cx, kClientSize.cy, nullptr, nullptr, instance, this);
+    const layout::Size &client = layout::form1::client;
+    window_ =
+        ::CreateWindowExW(WS_EX_CONTROLPARENT, kMainClass, toWide(text::windowCaption()).c_str(), kStyle, CW_USEDEFAULT,
+                          CW_USEDEFAULT, client.width, client.height, nullptr, nullptr, instance, this);
     if (!window_)
         return nullptr;
     ::SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
@@ -96,7 +96,7 @@ HWND MainWindow::create(HINSTANCE instance)
     scaleTo(dpiOf(window_));
     showDisplay();
     const UINT dpi = layout_.dpi();
-    centreOnScreen(window_, outerSize(scaled(kClientSize.cx, dpi), scaled(kClientSize.cy, dpi), kStyle, 0, dpi));
+    centreOnScreen(window_, outerSize(scaled(client.width, dpi), scaled(client.height, dpi), kStyle, 0, dpi));
 
     aboutBox_ = std::make_unique<AboutBox>(instance, window_);
     form2_ = std::make_unique<FileListWindow>(instance, window_);
@@ -167,7 +167,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
         posted_.runQueued();
         return 0;
     case kShowSettingsProblems:
-        ::MessageBoxW(window_, settingsProblems_.c_str(), text::kApplicationTitle, MB_OK | MB_ICONWARNING);
+        ::MessageBoxW(window_, settingsProblems_.c_str(), toWide(text::programName).c_str(), MB_OK | MB_ICONWARNING);
         return 0;
     case WM_DPICHANGED:
         scaleTo(HIWORD(wParam));

@@ -1,9 +1,9 @@
 #include "winapp/Program.h"
 
 #include "course/CommandTexts.h"
+#include "course/WindowTexts.h"
 #include "platform/win32/Win32Text.h"
 #include "winapp/MainWindow.h"
-#include "winapp/Texts.h"
 
 #include <commctrl.h>
 
@@ -21,8 +21,8 @@ int runProgram(HINSTANCE instance, OsServices &os)
     MainWindow form1(os);
     if (!form1.locateTempDir()) {
         ::MessageBeep(MB_ICONINFORMATION);
-        const std::wstring message = toWide(belmarin::text::missingTempDir());
-        ::MessageBoxW(nullptr, message.c_str(), text::kApplicationTitle, MB_OK);
+        const std::wstring message = toWide(text::missingTempDir());
+        ::MessageBoxW(nullptr, message.c_str(), toWide(text::programName).c_str(), MB_OK);
         return EXIT_FAILURE;
     }
     form1.applySettings(loadSettings());

@@ -1,14 +1,16 @@
 // Clean's course: the comment before the pause, the counts after it, the
-// refusal when the settings cannot be used, and closing the window during a
-// command.
+// refusal when the settings cannot be used and the message that names their
+// lines, and closing the window during a command.
 #include "tests/course/CourseFixture.h"
 
 #include "course/CommandTexts.h"
+#include "course/SettingsTexts.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
+#include <set>
 
 namespace belmarin::test {
 namespace {
@@ -108,6 +110,37 @@ TEST_F(CourseTest, CleanRefusedForTheSettingsOnlySaysSo)
     course().clean();
     finish();
     EXPECT_FALSE(exists(kept));
+}
+
+// The message names each line that cannot be used, where it is, as written
+// and why, one line each after a heading; a file that cannot be read is named
+// without a line.
+TEST(SettingsProblemsText, NamesEachLineAndWhatIsWrong)
+{
+    using enum SettingsProblemKind;
+    LoadedSettings loaded;
+    loaded.path = "/home/u/.config/belmarin/belmarin.conf";
+    loaded.problems = {{badAge, 3, "MinimumAge=soon", "not an age", "in English"},
+                       {unreadable, 0, {}, "Permission denied", "in English"}};
+    EXPECT_EQ(text::settingsProblems(loaded),
+              "设置文件中有无法使用的设置，改正之前不会进行清除：\n"
+              "/home/u/.config/belmarin/belmarin.conf 第 3 行：MinimumAge=soon："
+              "不是有效的时间长度（例如 7d、12h、1d12h、90min，或秒数）\n"
+              "/home/u/.config/belmarin/belmarin.conf：文件存在，但无法读取");
+
+    // Every kind has a reason of its own.
+    std::set<std::string> reasons;
+    for (const SettingsProblemKind kind :
+         {unreadable, notKeyValue, badAge, badPattern, unknownKey, unmatchedQuote, danglingLink}) {
+        const std::string line = text::settingsProblem("c", {kind, 1, "x", {}, {}});
+        ASSERT_EQ(line.rfind("c 第 1 行：x：", 0), 0U) << line;
+        EXPECT_GT(line.size(), std::string_view("c 第 1 行：x：").size()) << line;
+        reasons.insert(line);
+    }
+    EXPECT_EQ(reasons.size(), 7U);
+
+    loaded.problems.clear();
+    EXPECT_EQ(text::settingsProblems(loaded), "设置文件中有无法使用的设置，改正之前不会进行清除：");
 }
 
 // The buttons' commands start nothing while one runs.
