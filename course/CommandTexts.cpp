@@ -26,8 +26,8 @@ std::string cleanComment(const CleanReport &report)
     return "警告,一些文件还在使用中,不能被删除!";
 }
 
-// Written with line feeds where the message has always had carriage returns:
-// a label breaks lines only at line feeds.
+// Lines end with line feeds alone: a label breaks lines only at line feeds,
+// and a message box on either system takes them as well.
 std::string missingTempDir()
 {
     return "ERROR - NO TEMP DIRECTORY FOUND!\n\n"
