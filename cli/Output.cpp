@@ -18,12 +18,70 @@ namespace {
 
 void write(std::string_view text) { writeStdout(text); }
 
+// As JSON indented by two spaces a level, `indent` spaces in. Every path is
+// UTF-8 or given as bytes (pathJson), so nothing is replaced.
+std::string jsonText(const nlohmann::ordered_json &value, std::size_t indent = 0)
+{
+    const std::string text = value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::strict);
+    std::string shifted(indent, ' ');
+    for (const char c : text) {
+        shifted += c;
+        if (c == '\n')
+            shifted.append(indent, ' ');
+    }
+    return shifted;
+}
+
 void writeJson(const nlohmann::ordered_json &value)
 {
-    // Every path is UTF-8 or given as bytes (pathJson), so nothing is replaced.
-    write(value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::strict));
+    write(jsonText(value));
     write("\n");
 }
+
+// An object whose members are written one after the other, as
+// writeJson() would write them all at once: a list of thousands of long
+// paths is never held as JSON whole.
+class JsonObjectWriter {
+public:
+    JsonObjectWriter() { write("{"); }
+    ~JsonObjectWriter() { write(first_ ? "}\n" : "\n}\n"); }
+    JsonObjectWriter(const JsonObjectWriter &) = delete;
+    JsonObjectWriter &operator=(const JsonObjectWriter &) = delete;
+
+    void member(std::string_view key, const nlohmann::ordered_json &value)
+    {
+        startMember(key);
+        write(jsonText(value, 2).substr(2));
+    }
+
+    // An array member of `count` elements, each made by `element(i)` when
+    // it is written.
+    template <typename Element>
+    void arrayMember(std::string_view key, std::size_t count, const Element &element)
+    {
+        startMember(key);
+        if (count == 0) {
+            write("[]");
+            return;
+        }
+        write("[");
+        for (std::size_t i = 0; i < count; ++i) {
+            write(i == 0 ? "\n" : ",\n");
+            write(jsonText(element(i), 4));
+        }
+        write("\n  ]");
+    }
+
+private:
+    void startMember(std::string_view key)
+    {
+        write(first_ ? "\n  " : ",\n  ");
+        first_ = false;
+        write(jsonText(nlohmann::ordered_json(key)) + ": ");
+    }
+
+    bool first_ = true;
+};
 
 template <typename Paths>
 nlohmann::ordered_json pathsJson(const Paths &paths)
@@ -106,23 +164,26 @@ void printClean(const CleanOutput &clean, bool json)
 {
     const CleanReport &report = clean.report;
     if (json) {
-        nlohmann::ordered_json kept = nlohmann::ordered_json::array();
-        for (const KeptEntry &entry : report.kept)
-            kept.push_back({{"path", pathJson(entry.path())}, {"reason", keepReasonText(entry.reason)}});
-        nlohmann::ordered_json out{{"temp_dir", pathJson(clean.tempDir)},
-                                   {"dry_run", clean.dryRun},
-                                   {"subfolders_removed", report.dirsRemoved},
-                                   {"files_removed", report.filesRemoved},
-                                   {"bytes_recovered", report.bytesRecovered},
-                                   {"files_left", report.filesLeft},
-                                   {"kept", std::move(kept)}};
-        if (clean.dryRun)
-            out["would_delete"] = pathsJson(report.deleted);
-        out["unreadable"] = pathsJson(clean.scanned.unreadable);
-        out["unreadable_of_others"] = pathsJson(clean.scanned.othersUnreadable);
-        out["use_unknown"] = report.useUnknown;
-        out["stopped"] = report.stopped;
-        writeJson(out);
+        JsonObjectWriter out;
+        out.member("temp_dir", pathJson(clean.tempDir));
+        out.member("dry_run", clean.dryRun);
+        out.member("subfolders_removed", report.dirsRemoved);
+        out.member("files_removed", report.filesRemoved);
+        out.member("bytes_recovered", report.bytesRecovered);
+        out.member("files_left", report.filesLeft);
+        out.arrayMember("kept", report.kept.size(), [&](std::size_t i) {
+            const KeptEntry &entry = report.kept[i];
+            return nlohmann::ordered_json{{"path", pathJson(entry.path())},
+                                          {"reason", keepReasonText(entry.reason)}};
+        });
+        if (clean.dryRun) {
+            out.arrayMember("would_delete", report.deleted.size(),
+                            [&](std::size_t i) { return pathJson(report.deleted[i]); });
+        }
+        out.member("unreadable", pathsJson(clean.scanned.unreadable));
+        out.member("unreadable_of_others", pathsJson(clean.scanned.othersUnreadable));
+        out.member("use_unknown", report.useUnknown);
+        out.member("stopped", report.stopped);
         return;
     }
     if (clean.verbose) {
