@@ -93,15 +93,12 @@ int runClean(const Invocation &invocation, TempCleaner &cleaner, WorkMonitor &mo
 
 int runCommand(const Invocation &invocation)
 {
-    if (invocation.tempDir) {
-        // An empty TMPDIR would mean the system's default folder: not what was asked.
-        if (invocation.tempDir->empty()) {
-            complain("--temp-dir needs a folder");
-            return kExitUsage;
-        }
-        setTemporaryFolder(*invocation.tempDir);
+    // An empty folder would read as none given, and the default is not what was asked.
+    if (invocation.tempDir && invocation.tempDir->empty()) {
+        complain("--temp-dir needs a folder");
+        return kExitUsage;
     }
-    const auto os = makeSystemServices();
+    const auto os = makeSystemServices(invocation.tempDir);
     TempCleaner cleaner(*os);
     if (!cleaner.locateTempDir()) {
         const std::string named = invocation.tempDir.value_or(environmentValue("TMPDIR").value_or("the default"));

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #ifdef _WIN32
-#include "platform/win32/Win32TempRoot.h"
 #include "platform/win32/Win32Text.h"
 
 #include <fcntl.h>
@@ -47,9 +46,6 @@ bool terminalClearsLines() { return stderrTakesEscapes(); }
 
 void useBinaryStdout() { ::_setmode(::_fileno(stdout), _O_BINARY); }
 
-// Used as given: GetTempPath2W, run as SYSTEM, would ignore TMP.
-void setTemporaryFolder(const std::string &folder) { setGivenTempFolder(toWide(folder)); }
-
 #else
 
 bool stderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
@@ -61,8 +57,6 @@ bool terminalClearsLines()
 }
 
 void useBinaryStdout() {}
-
-void setTemporaryFolder(const std::string &folder) { ::setenv("TMPDIR", folder.c_str(), 1); }
 
 std::vector<std::string> commandLineArguments(int argc, char *argv[]) { return {argv, argv + argc}; }
 

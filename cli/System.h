@@ -42,11 +42,6 @@ bool terminalClearsLines();
 // Makes stdout write bytes as they are (no newline translation on Windows).
 void useBinaryStdout();
 
-// Makes `folder` the temporary folder of the services made after this: TMPDIR
-// on POSIX, which they read once, when they are made; on Windows the folder
-// as given, whatever TMP or the account would give.
-void setTemporaryFolder(const std::string &folder);
-
 // While alive, Ctrl-C and SIGTERM set `monitor.stop`; the running command
 // then ends between two entries, so a file is either deleted or left whole.
 // A second signal ends the process at once.

@@ -5,10 +5,13 @@
 #include "platform/OsServices.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace belmarin {
 
-// Reads the temporary folder from the environment now, once.
-std::unique_ptr<OsServices> makeSystemServices();
+// The services below `tempFolder` (UTF-8, as the user gave it) when there is
+// one; otherwise below the folder the environment names, read now, once.
+std::unique_ptr<OsServices> makeSystemServices(const std::optional<std::string> &tempFolder = std::nullopt);
 
 }  // namespace belmarin

@@ -12,18 +12,22 @@ namespace belmarin {
 // The temporary folder, and the two sides that work below it: the listings
 // read it, the judge changes it. A change drops the names the listings keep.
 struct PosixOsServices::Impl {
-    Impl(const PosixOsServices &services, PictureSources sources)
-        : deletes(root, std::move(sources), [&services] { return services.now(); },
-                  [&services] { return services.monotonicNow(); })
+    Impl(const PosixOsServices &services, PictureSources sources, std::string tempFolder)
+        : root(std::move(tempFolder)), deletes(root, std::move(sources), [&services] { return services.now(); },
+                                               [&services] { return services.monotonicNow(); })
     {
     }
 
-    TempRoot root{configuredTempFolder(std::getenv("TMPDIR"))};
+    TempRoot root;
     FolderListings listings{root};
     DeleteJudge deletes;
 };
 
-PosixOsServices::PosixOsServices(PictureSources sources) : d(std::make_unique<Impl>(*this, std::move(sources))) {}
+PosixOsServices::PosixOsServices(PictureSources sources, const std::optional<std::string> &tempFolder)
+    : d(std::make_unique<Impl>(*this, std::move(sources),
+                               tempFolder ? *tempFolder : configuredTempFolder(std::getenv("TMPDIR"))))
+{
+}
 PosixOsServices::~PosixOsServices() = default;
 
 void PosixOsServices::enumerate(std::string_view folder, std::string_view wildcard, std::uint32_t mask,

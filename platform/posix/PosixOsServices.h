@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace belmarin {
 
@@ -18,9 +20,10 @@ namespace belmarin {
 // Not final: tests derive from it to replace pause() and keep everything else real.
 class PosixOsServices : public OsServices {
 public:
-    // Reads TMPDIR once, here: the temporary folder is fixed for the object's
+    // Works below `tempFolder`, or where none is given below the folder TMPDIR
+    // names, read once, here: the temporary folder is fixed for the object's
     // life, and every change to the file system stays below it.
-    explicit PosixOsServices(PictureSources sources = {});
+    explicit PosixOsServices(PictureSources sources = {}, const std::optional<std::string> &tempFolder = std::nullopt);
     ~PosixOsServices() override;
 
     PosixOsServices(const PosixOsServices &) = delete;

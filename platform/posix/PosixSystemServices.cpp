@@ -4,6 +4,9 @@
 
 namespace belmarin {
 
-std::unique_ptr<OsServices> makeSystemServices() { return std::make_unique<PosixOsServices>(); }
+std::unique_ptr<OsServices> makeSystemServices(const std::optional<std::string> &tempFolder)
+{
+    return std::make_unique<PosixOsServices>(PictureSources{}, tempFolder);
+}
 
 }  // namespace belmarin

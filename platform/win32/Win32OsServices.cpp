@@ -85,7 +85,9 @@ std::wstring folderElsewhere(std::string_view folder)
 }  // namespace
 
 struct Win32OsServices::Impl {
-    Win32TempRoot root{systemTempFolder()};
+    explicit Impl(const std::wstring &tempFolder) : root(tempFolder) {}
+
+    Win32TempRoot root;
     Win32Account account;
     DeleteRules rules;
     FolderChanges changedFolders;
@@ -191,7 +193,10 @@ struct Win32OsServices::Impl {
     }
 };
 
-Win32OsServices::Win32OsServices() : d(std::make_unique<Impl>()) {}
+Win32OsServices::Win32OsServices(const std::optional<std::string> &tempFolder)
+    : d(std::make_unique<Impl>(tempFolder ? givenTempFolder(toWide(*tempFolder)) : systemTempFolder()))
+{
+}
 Win32OsServices::~Win32OsServices() = default;
 
 void Win32OsServices::enumerate(std::string_view folder, std::string_view wildcard, std::uint32_t mask,

@@ -4,14 +4,18 @@
 #include "platform/OsServices.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace belmarin {
 
 class Win32OsServices : public OsServices {
 public:
-    // Asks Windows for the temporary folder once, here: it is fixed for the
-    // object's life, and every change to the file system stays below it.
-    Win32OsServices();
+    // Works below `tempFolder` (UTF-8, "/" taken for "\\"), or where none is
+    // given below the folder Windows names, asked once, here: the temporary
+    // folder is fixed for the object's life, and every change to the file
+    // system stays below it.
+    explicit Win32OsServices(const std::optional<std::string> &tempFolder = std::nullopt);
     ~Win32OsServices() override;
 
     Win32OsServices(const Win32OsServices &) = delete;

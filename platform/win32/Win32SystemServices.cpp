@@ -4,6 +4,9 @@
 
 namespace belmarin {
 
-std::unique_ptr<OsServices> makeSystemServices() { return std::make_unique<Win32OsServices>(); }
+std::unique_ptr<OsServices> makeSystemServices(const std::optional<std::string> &tempFolder)
+{
+    return std::make_unique<Win32OsServices>(tempFolder);
+}
 
 }  // namespace belmarin

@@ -27,12 +27,6 @@ GetTempPath2Function findGetTempPath2()
         reinterpret_cast<void (*)()>(::GetProcAddress(kernel, "GetTempPath2W")));
 }
 
-std::wstring &givenTempFolder()
-{
-    static std::wstring folder;
-    return folder;
-}
-
 constexpr ACCESS_MASK kHoldAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
 constexpr DWORD kHoldShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
@@ -173,18 +167,16 @@ std::wstring finalPathOf(HANDLE folder)
 
 }  // namespace
 
-void setGivenTempFolder(std::wstring folder)
+std::wstring givenTempFolder(std::wstring folder)
 {
     // "D:/x" is how many users type "D:\x"; the checks and the paths below
     // it need the one separator.
     std::replace(folder.begin(), folder.end(), L'/', L'\\');
-    givenTempFolder() = std::move(folder);
+    return folder;
 }
 
 std::wstring systemTempFolder()
 {
-    if (!givenTempFolder().empty())
-        return givenTempFolder();
     static const GetTempPath2Function getTempPath2 = findGetTempPath2();
     // Either call writes at most MAX_PATH + 1 characters and the terminator.
     std::wstring buffer(MAX_PATH + 2, L'\0');

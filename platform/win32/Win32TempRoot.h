@@ -17,14 +17,12 @@
 
 namespace belmarin {
 
-// The folder given with setGivenTempFolder() when there is one; otherwise
-// what GetTempPath2W, or GetTempPathW where that is missing, answers (for
+// What GetTempPath2W, or GetTempPathW where that is missing, answers (for
 // SYSTEM, GetTempPath2W ignores TMP). Empty when it fails.
 std::wstring systemTempFolder();
 
-// Makes systemTempFolder() answer `folder` from now on, as it is given but
-// for "/", which becomes "\".
-void setGivenTempFolder(std::wstring folder);
+// A folder the user gave, as given but for "/", which becomes "\".
+std::wstring givenTempFolder(std::wstring folder);
 
 class Win32TempRoot {
 public:

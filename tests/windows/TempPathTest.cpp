@@ -61,12 +61,10 @@ TEST(TempPath, RefusalSaysWhy)
         {parentOf(knownFolder(FOLDERID_Profile)), TempFolderRefusal::homeFolder},
     };
     for (const auto &c : cases) {
-        setGivenTempFolder(toWide(c.configured));
-        Win32OsServices os;
+        Win32OsServices os(c.configured);
         EXPECT_EQ(os.tempFolderRefusal(), c.refusal) << c.configured;
         EXPECT_EQ(os.tempPath().empty(), c.refusal != TempFolderRefusal::none) << c.configured;
     }
-    setGivenTempFolder({});
 }
 
 // The variable `name` of the environment, in UTF-8; empty when it is unset.
@@ -139,8 +137,7 @@ TEST(TempPath, GivenFolderIsUsedAsGiven)
         {"", fromEnvironment + "\\"},  // none given
     };
     for (const auto &c : cases) {
-        setGivenTempFolder(toWide(c.given));
-        Win32OsServices os;
+        Win32OsServices os(c.given.empty() ? std::nullopt : std::optional(c.given));
         EXPECT_EQ(os.tempPath(), c.expected) << c.given;
     }
 }
@@ -160,11 +157,8 @@ TEST(TempPath, AsSystemAGivenFolderStillWins)
     ScratchDir scratch;
     const std::string given = scratch.makeDir("given");
     ScopedTmpdir tmpdir(scratch.makeDir("environment"));
-    setGivenTempFolder({});
     EXPECT_NE(Win32OsServices().tempPath(), scratch / "environment\\");
-    setGivenTempFolder(toWide(given));
-    EXPECT_EQ(Win32OsServices().tempPath(), given);
-    setGivenTempFolder({});
+    EXPECT_EQ(Win32OsServices(given).tempPath(), given);
 }
 
 // A folder another account made could be a trap laid for this one.
