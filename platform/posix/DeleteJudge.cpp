@@ -141,16 +141,21 @@ KeepReason DeleteJudge::unlessChangedLately(std::int64_t changed)
     return youngerThan(changed, kHiddenUseGrace, secondsNow()) ? KeepReason::hiddenUse : KeepReason::none;
 }
 
-void DeleteJudge::noteWouldGo(const struct stat &status, bool folder)
+std::uint64_t DeleteJudge::noteWouldGo(const struct stat &status, bool folder)
 {
     const std::lock_guard guard(shared_->lock);
     const FileId id{status.st_dev, status.st_ino};
     if (folder) {
         shared_->foldersWouldGo.push_back(id);
-        return;
+        return 0;
     }
     shared_->filesWouldGo.push_back(id);
     shared_->filesWouldGoSorted = false;
+    if (status.st_nlink <= 1)
+        return sizeOf(status);
+    // The clean frees the data with the unlink that leaves no link.
+    const nlink_t gone = ++shared_->linksWouldGo[id];
+    return gone == status.st_nlink ? sizeOf(status) : 0;
 }
 
 bool DeleteJudge::wouldBeEmpty(const TempRoot::Entry &entry)
@@ -279,10 +284,8 @@ Removal DeleteJudge::deleteFile(std::string_view path)
     std::optional<FileLease> lease;
     if (std::optional<Removal> withoutEvidence = findEvidence(*entry, status, lease))
         return *withoutEvidence;
-    if (rules_.dryRun) {
-        noteWouldGo(status, false);
-        return Removal::went(bytesFreed(status));
-    }
+    if (rules_.dryRun)
+        return Removal::went(noteWouldGo(status, false));
     // The lease, if any, is held until after the unlink. Someone who may write
     // this folder could still put another entry under the name meanwhile; in
     // a sticky folder only under a name of their own, which is theirs to lose.
@@ -369,8 +372,7 @@ Removal DeleteJudge::removeFolder(std::string_view path)
     if (rules_.dryRun) {
         if (!empty())
             return Removal::leftAlone();
-        noteWouldGo(found->status, true);
-        return Removal::went(0);
+        return Removal::went(noteWouldGo(found->status, true));
     }
     noteParentBeforeChange(*entry);
     // Removes only an empty folder, and never through a link.

@@ -74,6 +74,9 @@ private:
         std::vector<FileId> filesWouldGo;
         bool filesWouldGoSorted = false;
         std::vector<FileId> foldersWouldGo;
+        // In a dry run, how many links of each file with more than one would
+        // have gone: its data is freed with the last.
+        std::map<FileId, nlink_t> linksWouldGo;
     };
 
     InUseFiles takePicture() const;
@@ -96,8 +99,9 @@ private:
     // Without a sight of every process, a folder that changed within the
     // grace period may be the working folder of one out of sight.
     KeepReason unlessChangedLately(std::int64_t changed);
-    // In a dry run: notes that the entry would have gone.
-    void noteWouldGo(const struct stat &status, bool folder);
+    // In a dry run: notes that the entry would have gone, and gives the bytes
+    // that would have been freed: a file's, once the last of its links went.
+    std::uint64_t noteWouldGo(const struct stat &status, bool folder);
     // In a dry run: true when the folder `entry` names would be empty once
     // the entries that would have gone were gone.
     bool wouldBeEmpty(const TempRoot::Entry &entry);

@@ -149,7 +149,8 @@ TEST_F(DeleteContract, DryRunChecksEverythingAndChangesNothing)
 }
 
 // Each link to a file frees nothing until the last one goes, wherever the
-// links lie.
+// links lie; a dry run promises the same bytes, and a link it would leave
+// keeps the data.
 TEST_F(DeleteContract, BytesAreFreedWithTheLastLink)
 {
     constexpr std::uint64_t size = 1'000'000;
@@ -160,10 +161,25 @@ TEST_F(DeleteContract, BytesAreFreedWithTheLastLink)
         links.push_back(in((i % 2 ? "sub/link-" : "link-") + std::to_string(i)));
         makeHardLink(first, links.back());
     }
-    for (const std::string &path : links) {
-        const bool last = path == links.back();
-        EXPECT_EQ(os.deleteFile(path), Removal::went(last ? size : 0)) << path;
-        EXPECT_FALSE(exists(path)) << path;
+    const std::string single = scratch.makeFile("tmp/single", 7);
+    for (const bool dryRun : {true, false}) {
+        SCOPED_TRACE(dryRun ? "dry run" : "clean");
+        ASSERT_TRUE(os.prepareDeletes({std::chrono::seconds(0), dryRun}));
+        EXPECT_EQ(os.deleteFile(single), Removal::went(7));
+        for (const std::string &path : links) {
+            const bool last = path == links.back();
+            EXPECT_EQ(os.deleteFile(path), Removal::went(last ? size : 0)) << path;
+            EXPECT_EQ(exists(path), dryRun) << path;
+        }
+    }
+
+    // Another link left outside what goes: nothing is freed, in either.
+    const std::string kept = scratch.makeFile("tmp/kept-0", size);
+    makeHardLink(kept, scratch / "outside-link");
+    for (const bool dryRun : {true, false}) {
+        SCOPED_TRACE(dryRun ? "dry run, a link outside" : "clean, a link outside");
+        ASSERT_TRUE(os.prepareDeletes({std::chrono::seconds(0), dryRun}));
+        EXPECT_EQ(os.deleteFile(kept), Removal::went(0));
     }
 }
 
