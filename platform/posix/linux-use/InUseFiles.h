@@ -80,10 +80,8 @@ public:
     // When the picture was finished: a slow one is not older at birth.
     std::chrono::steady_clock::time_point takenAt() const { return takenAt_; }
 
-    // How many processes the picture looked at, and how many of those it
-    // could not read whole.
+    // How many processes the picture looked at.
     std::size_t processesSeen() const { return processesSeen_; }
-    std::size_t unreadableProcesses() const { return unreadableProcesses_; }
 
     // Whether an entry made at `born` may be newer than this picture. Then what
     // the picture saw under the entry's inode number may have been another
