@@ -3,12 +3,14 @@
 // to show them.
 #pragma once
 
+#include "cleaner/SizeLimit.h"
 #include "components/StringList.h"
 #include "platform/KeepReason.h"
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,29 @@ struct ScanReport {
     std::vector<std::string> othersUnreadable;
 };
 
+// What a clean did to bring the temporary folder within its size limit,
+// after the usual rules.
+struct SizeBudgetReport {
+    // The limit in bytes; none when it is a share of a file system whose
+    // size could not be told, and then nothing went for it.
+    std::optional<std::int64_t> limit;
+    std::chrono::seconds floor{0};  // no file younger than this went for it
+    std::int64_t filesRemoved = 0;    // also counted in CleanReport::filesRemoved
+    std::int64_t bytesRecovered = 0;  // also counted in CleanReport::bytesRecovered
+    // Bytes of the files the clean found, less those it freed: what Scan
+    // would count now, save for files made or grown meanwhile.
+    std::int64_t bytesLeft = 0;
+    // Files kept as younger than the floor, which the limit could not take.
+    std::int64_t youngerThanFloor = 0;
+    // Whether files were in use could not be told again, so none went for it.
+    bool useUnknown = false;
+    // With CleanRules::listDeleted: the files deleted for the limit, oldest
+    // first; also in CleanReport::deleted.
+    std::vector<std::string> deleted;
+
+    bool met() const { return limit && bytesLeft <= *limit; }
+};
+
 struct CleanReport {
     std::int64_t dirsRemoved = 0;     // folders this clean removed
     std::int64_t filesRemoved = 0;    // scanned files this clean deleted
@@ -52,7 +77,12 @@ struct CleanReport {
     // The clean was stopped through the monitor before it was done;
     // filesLeft then counts the files scanned that were not deleted.
     bool stopped = false;
+    // Set when the rules hold a size limit.
+    std::optional<SizeBudgetReport> budget;
 };
+
+// Under a size limit, no file younger than this goes unless the user says otherwise.
+inline constexpr std::chrono::seconds kDefaultMaxSizeMinimumAge{3600};
 
 // What the user asks of every clean.
 struct CleanRules {
@@ -70,6 +100,11 @@ struct CleanRules {
     // filesFound() then lists them all. Without it the files left are those
     // the clean kept (in a dry run, all it found), and filesFound() is empty.
     bool countLeftByWalking = true;
+    // When what is left is larger than this, files kept only for their age
+    // go too, oldest first, until it fits, but none younger than
+    // maxSizeMinimumAge.
+    SizeLimit maxSize{};
+    std::chrono::seconds maxSizeMinimumAge{kDefaultMaxSizeMinimumAge};
 };
 
 }  // namespace belmarin

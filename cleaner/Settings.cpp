@@ -1,6 +1,7 @@
 #include "cleaner/Settings.h"
 
 #include "cleaner/KeepPatterns.h"
+#include "cleaner/ValueText.h"
 #include "platform/UserFolders.h"
 
 #include <cerrno>
@@ -15,25 +16,18 @@ namespace belmarin {
 
 namespace {
 
+using valuetext::isSpace;
+using valuetext::takeDigits;
+using valuetext::trimmed;
+
 constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Paths are UTF-8 inside the program; Windows would read a plain string in
 // its ANSI code page.
 std::filesystem::path utf8Path(std::string_view text)
 {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
 }
 
 struct TimeUnit {
@@ -55,16 +49,6 @@ constexpr TimeUnit kUnits[] = {
     {"year", 31557600 * kSecond}, {"y", 31557600 * kSecond}, {"usec", 1},             {"us", 1},
     {"\xC2\xB5s", 1},           {"\xCE\xBCs", 1},
 };
-
-std::string_view takeDigits(std::string_view &text)
-{
-    std::size_t count = 0;
-    while (count < text.size() && isDigit(text[count]))
-        ++count;
-    const std::string_view digits = text.substr(0, count);
-    text.remove_prefix(count);
-    return digits;
-}
 
 bool addTo(std::int64_t &total, std::int64_t amount) { return !__builtin_add_overflow(total, amount, &total); }
 
@@ -164,18 +148,34 @@ ValueRead readValue(std::string_view written)
     return {start.substr(1, closing - 1), {}};
 }
 
-bool isKnownKey(std::string_view key) { return key == "MinimumAge" || key == "Keep"; }
+bool isKnownKey(std::string_view key)
+{
+    return key == "MinimumAge" || key == "Keep" || key == "MaxSize" || key == "MaxSizeMinimumAge";
+}
+
+std::optional<SettingsProblem> applyAge(std::string_view value, std::optional<std::chrono::seconds> &age)
+{
+    if (const auto parsed = parseAge(value)) {
+        age = *parsed;
+        return std::nullopt;
+    }
+    return SettingsProblem{SettingsProblemKind::badAge, 0, {}, ageProblem(value), {}};
+}
 
 // What is wrong with `value` for `key`, one of the known keys, or nothing;
 // applies it when it is right.
 std::optional<SettingsProblem> apply(std::string_view key, std::string_view value, UserSettings &settings)
 {
-    if (key == "MinimumAge") {
-        if (const auto age = parseAge(value)) {
-            settings.minimumAge = *age;
+    if (key == "MinimumAge")
+        return applyAge(value, settings.minimumAge);
+    if (key == "MaxSizeMinimumAge")
+        return applyAge(value, settings.maxSizeMinimumAge);
+    if (key == "MaxSize") {
+        if (const auto limit = parseSizeLimit(value)) {
+            settings.maxSize = *limit;
             return std::nullopt;
         }
-        return SettingsProblem{SettingsProblemKind::badAge, 0, {}, ageProblem(value), {}};
+        return SettingsProblem{SettingsProblemKind::badSize, 0, {}, sizeLimitProblem(value), {}};
     }
     if (auto problem = keepPatternProblem(value))
         return SettingsProblem{SettingsProblemKind::badPattern, 0, {}, *problem, {}};
@@ -202,11 +202,12 @@ std::string describe(const SettingsProblem &problem)
     case SettingsProblemKind::notKeyValue:
         return "not a Key=Value line";
     case SettingsProblemKind::badAge:
+    case SettingsProblemKind::badSize:
         return problem.detail.starts_with("is ") ? problem.detail.substr(3) : problem.detail;
     case SettingsProblemKind::badPattern:
         return "not a usable pattern: " + problem.detail;
     case SettingsProblemKind::unknownKey:
-        return "unknown setting (known: MinimumAge, Keep)";
+        return "unknown setting (known: MinimumAge, Keep, MaxSize, MaxSizeMinimumAge)";
     case SettingsProblemKind::unmatchedQuote:
         return "unmatched quote: " + problem.detail + " (quote the whole value, or none of it)";
     case SettingsProblemKind::danglingLink:
@@ -354,6 +355,8 @@ CleanRules cleanRulesFrom(const UserSettings &settings, CleanRules base, std::ch
 {
     base.minimumAge = settings.minimumAge.value_or(ageWhenUnset);
     base.keep = settings.keep;
+    base.maxSize = settings.maxSize.value_or(SizeLimit{});
+    base.maxSizeMinimumAge = settings.maxSizeMinimumAge.value_or(kDefaultMaxSizeMinimumAge);
     return base;
 }
 

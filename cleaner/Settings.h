@@ -6,6 +6,8 @@
 //   Keep=*.lock  # why    one pattern a line; every Keep= line adds one
 //   Keep=build#1/**       ('#' or ';' starts a comment only after white space)
 //   Keep="notes #1.txt"   quotes around the whole value are taken off
+//   MaxSize=2G            a size (1024-based units) or a share: 25%
+//   MaxSizeMinimumAge=1h  no file younger than this goes for MaxSize
 //
 // Every key's value is read the same way: a '#' or ';' after white space
 // starts a comment, the white space before it is dropped, and one pair of
@@ -35,17 +37,22 @@ struct UserSettings {
     std::optional<std::chrono::seconds> minimumAge;
     // Patterns relative to the temporary folder; see KeepPatterns.h.
     std::vector<std::string> keep;
+    // How large the temporary folder may stay; none when the file sets no MaxSize.
+    std::optional<SizeLimit> maxSize;
+    // The age below which no file goes for MaxSize; none when unset.
+    std::optional<std::chrono::seconds> maxSizeMinimumAge;
 };
 
 // Why a line, or the file as a whole, cannot be used.
 enum class SettingsProblemKind {
     unreadable,      // the file is there but cannot be read (no permission, a folder)
     notKeyValue,     // a line with no '='
-    badAge,          // MinimumAge= is not a time span
+    badAge,          // MinimumAge= or MaxSizeMinimumAge= is not a time span
     badPattern,      // Keep= is not a usable pattern
-    unknownKey,      // a key other than MinimumAge and Keep
+    unknownKey,      // a key other than MinimumAge, Keep, MaxSize and MaxSizeMinimumAge
     unmatchedQuote,  // a quote at the start or end of a value has no partner
     danglingLink,    // the file, or a folder on the way, is a link whose target is missing
+    badSize,         // MaxSize= is not a size or a share
 };
 
 struct SettingsProblem {
@@ -86,7 +93,8 @@ LoadedSettings loadSettings(const std::string &path = settingsFilePath());
 
 // The rules Clean runs under by the settings: `base` with the settings'
 // minimum age, or `ageWhenUnset` where they set none, and with their keep
-// patterns in place of its own. The rest of `base` stays as it is.
+// patterns, size limit and its minimum age in place of its own (no limit and
+// an hour where they set none). The rest of `base` stays as it is.
 CleanRules cleanRulesFrom(const UserSettings &settings, CleanRules base = {},
                           std::chrono::seconds ageWhenUnset = std::chrono::seconds{0});
 

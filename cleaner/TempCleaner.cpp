@@ -1,7 +1,10 @@
 #include "cleaner/TempCleaner.h"
 
+#include "cleaner/SizeBudget.h"
 #include "platform/FolderPrefix.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -188,8 +191,10 @@ CleanReport TempCleaner::cleanAfterDeletes(FileDeletes files, const std::shared_
     report.bytesRecovered = files.bytes;
     report.deleted = std::move(files.deleted);
     report.stopped = files.stopped;
-    const auto keptFiles = static_cast<std::int64_t>(files.kept.size());
     report.kept = std::move(files.kept);
+    if (!report.stopped && rules_.maxSize.kind != SizeLimit::Kind::none)
+        meetSizeLimit(report);
+    const auto keptFiles = static_cast<std::int64_t>(report.kept.size());
 
     // Breadth-first order puts every folder before what lies inside it, so
     // walking the list backwards removes the deepest folders first and nested
@@ -210,6 +215,18 @@ CleanReport TempCleaner::cleanAfterDeletes(FileDeletes files, const std::shared_
     if (report.stopped)
         FindFile1.SetFiles(*scannedList);
     return report;
+}
+
+void TempCleaner::meetSizeLimit(CleanReport &report)
+{
+    // The files found, as Scan counts them, less what the clean freed.
+    const std::int64_t left = std::max<std::int64_t>(scan_.TotalSpace - report.bytesRecovered, 0);
+    SizeLimitDeletes deletes = belmarin::meetSizeLimit(os_, rules_, changeOptions(), left, report.kept);
+    report.filesRemoved += deletes.report.filesRemoved;
+    report.bytesRecovered += std::min(deletes.report.bytesRecovered, INT64_MAX - report.bytesRecovered);
+    report.deleted.insert(report.deleted.end(), deletes.report.deleted.begin(), deletes.report.deleted.end());
+    report.stopped = deletes.stopped;
+    report.budget = std::move(deletes.report);
 }
 
 std::string_view TempCleaner::pathBelowTempDir(std::string_view path) const

@@ -83,6 +83,9 @@ private:
     // were deleted: the folders, and the count.
     CleanReport cleanAfterDeletes(FileDeletes files, const std::shared_ptr<const TStringList> &scanned,
                                   FolderList folderList);
+    // Once the files went under the usual rules, deletes those kept for
+    // their age, oldest first, while more than the size limit is left.
+    void meetSizeLimit(CleanReport &report);
     // The counts of the walk that listed FindFile1's files and walked
     // `foldersWalked` folders.
     void countScanned(std::int64_t foldersWalked);

@@ -62,11 +62,15 @@ ParsedArguments parseArguments(int argc, const char *const *argv)
     Invocation invocation;
     std::string olderThan;
     std::string defaultOlderThan;
+    std::string maxSize;
+    std::string maxSizeOlderThan;
     bool version = false;
 
     CLI::App app("Reports on and empties the temporary folder.", "belmarin-cli");
     app.footer(std::string(helpPlaces()) +
                "Ages are time spans as systemd writes them: 90min, 12h, 7d, 1d12h, 1.5w.\n"
+               "Sizes count in 1024s: 500M, 2G, 1.5GiB (B, K, M, G, T, P, E), plain bytes,\n"
+               "a share of the folder's file system (25%), or infinity for no limit.\n"
                "Exit status: 0 done, nothing of yours kept; 1 done, something of yours kept;\n"
                "2 bad usage, settings or folder; 3 use could not be told, nothing deleted;\n"
                "4 output failed; 130 and 143 stopped by SIGINT and SIGTERM.");
@@ -98,6 +102,12 @@ ParsedArguments parseArguments(int argc, const char *const *argv)
     clean->add_option("--keep", invocation.keep, "Keep what matches PATTERN below the folder")
         ->type_name("PATTERN")
         ->allow_extra_args(true);
+    clean->add_option("--max-size", maxSize, "Then delete the oldest files kept for their age until SIZE is left")
+        ->type_name("SIZE")
+        ->take_last();
+    clean->add_option("--max-size-older-than", maxSizeOlderThan, "But none changed or read within AGE (default 1h)")
+        ->type_name("AGE")
+        ->take_last();
 
     try {
         app.parse(argc, argv);
@@ -120,13 +130,20 @@ ParsedArguments parseArguments(int argc, const char *const *argv)
     else
         return {std::nullopt, usageError("a command is needed: scan, list or clean")};
 
-    for (auto [option, text, age] : {std::tuple{"--older-than", &olderThan, &invocation.olderThan},
-                                     std::tuple{"--default-older-than", &defaultOlderThan, &invocation.defaultOlderThan}}) {
+    for (auto [option, text, age] :
+         {std::tuple{"--older-than", &olderThan, &invocation.olderThan},
+          std::tuple{"--default-older-than", &defaultOlderThan, &invocation.defaultOlderThan},
+          std::tuple{"--max-size-older-than", &maxSizeOlderThan, &invocation.maxSizeOlderThan}}) {
         if (clean->count(option) == 0)
             continue;
         *age = parseAge(*text);
         if (!*age)
             return {std::nullopt, usageError(std::string(option) + ": '" + *text + "' " + ageProblem(*text))};
+    }
+    if (clean->count("--max-size") != 0) {
+        invocation.maxSize = parseSizeLimit(maxSize);
+        if (!invocation.maxSize)
+            return {std::nullopt, usageError("--max-size: '" + maxSize + "' " + sizeLimitProblem(maxSize))};
     }
     for (const std::string &pattern : invocation.keep)
         if (const auto problem = keepPatternProblem(pattern))

@@ -1,6 +1,8 @@
 // What the user asked for on the command line.
 #pragma once
 
+#include "cleaner/SizeLimit.h"
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -20,6 +22,8 @@ struct Invocation {
     std::optional<std::chrono::seconds> olderThan;         // clean; overrides MinimumAge
     std::optional<std::chrono::seconds> defaultOlderThan;  // clean; used when the settings set no MinimumAge
     std::vector<std::string> keep;                  // clean; added to the settings' Keep
+    std::optional<SizeLimit> maxSize;               // clean; overrides MaxSize
+    std::optional<std::chrono::seconds> maxSizeOlderThan;  // clean; overrides MaxSizeMinimumAge
 };
 
 // An invocation to run, or the status to exit with at once: 0 after --help or

@@ -58,6 +58,8 @@ std::optional<CleanRules> cleanRules(const Invocation &invocation)
         cleanRulesFrom(loaded.settings, {}, invocation.defaultOlderThan.value_or(std::chrono::seconds{0}));
     rules.minimumAge = invocation.olderThan.value_or(rules.minimumAge);
     rules.keep.insert(rules.keep.end(), invocation.keep.begin(), invocation.keep.end());
+    rules.maxSize = invocation.maxSize.value_or(rules.maxSize);
+    rules.maxSizeMinimumAge = invocation.maxSizeOlderThan.value_or(rules.maxSizeMinimumAge);
     rules.dryRun = invocation.dryRun;
     rules.listDeleted = invocation.verbose || (invocation.dryRun && invocation.json);
     // What it kept, it knows: walking the tree twice more would only add the

@@ -16,11 +16,13 @@ std::string_view whatIsWrong(const SettingsProblem &problem)
     case SettingsProblemKind::badPattern:
         return "不是可用的保留模式（须是临时文件夹下的相对路径）";
     case SettingsProblemKind::unknownKey:
-        return "未知的设置（可用的设置：MinimumAge、Keep）";
+        return "未知的设置（可用的设置：MinimumAge、Keep、MaxSize、MaxSizeMinimumAge）";
     case SettingsProblemKind::unmatchedQuote:
         return "引号不成对（须用一对相同的引号括起整个值，或不用引号）";
     case SettingsProblemKind::danglingLink:
         return "路径上的符号链接所指向的目标不存在";
+    case SettingsProblemKind::badSize:
+        return "不是有效的大小（例如 500M、2G、字节数，或 25%）";
     }
     return {};
 }

@@ -81,6 +81,10 @@ struct DeleteRules {
     std::chrono::seconds minimumAge{0};
     // Every check is made, but nothing is deleted or changed.
     bool dryRun = false;
+    // The deletes carry on those prepared before, as part of the same clean
+    // under other rules: what that clean changed, and in a dry run what would
+    // have gone, stays noted, so that its folders are judged as before.
+    bool continuesClean = false;
 };
 
 // A second way to make the changes prepared by OsServices::prepareDeletes(),
@@ -155,6 +159,20 @@ public:
     // bytes freed. A file or a folder that is not empty is left alone with
     // no reason; a folder that must stay is kept with its reason.
     virtual Removal removeFolder(std::string_view path) = 0;
+
+    // When the file `path` below the temporary folder was last used
+    // (changed, its status changed, or read), as deleteFile() tells its age.
+    // Nothing when it cannot be told; by default nothing, and a clean then
+    // takes no file for its size limit.
+    virtual std::optional<std::chrono::system_clock::time_point> lastUse(std::string_view path)
+    {
+        static_cast<void>(path);
+        return std::nullopt;
+    }
+
+    // The size in bytes of the file system that holds the temporary folder.
+    // Nothing when it cannot be told, the default.
+    virtual std::optional<std::uint64_t> fileSystemSize() { return std::nullopt; }
 
     // The temporary folder as configured, with or without a trailing
     // separator, or an empty string when there is none usable.

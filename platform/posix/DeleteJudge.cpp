@@ -226,11 +226,16 @@ bool DeleteJudge::prepare(const DeleteRules &rules)
 {
     rules_ = rules;
     systemRules_ = InUseFiles::systemRules(root_.path(), sources_);
-    // Judges made to share the last clean's keep what they had.
-    shared_ = std::make_shared<Shared>();
+    // Judges made to share the last clean's keep what they had. A clean
+    // carried on under other rules keeps its notes of folders and files.
+    if (!rules.continuesClean)
+        shared_ = std::make_shared<Shared>();
     notedParent_ = {-1, 0};
     const auto picture = std::make_shared<const InUseFiles>(takePicture());
-    shared_->inUse = picture;
+    {
+        const std::lock_guard guard(shared_->lock);
+        shared_->inUse = picture;
+    }
     root_.forgetFolder();
     return picture->complete();
 }

@@ -4,6 +4,9 @@
 #include "platform/posix/FolderListings.h"
 #include "platform/posix/TempRoot.h"
 
+#include <sys/statvfs.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -102,6 +105,31 @@ Removal PosixOsServices::removeFolder(std::string_view path)
 {
     d->listings.forget();
     return d->deletes.removeFolder(path);
+}
+
+std::optional<std::chrono::system_clock::time_point> PosixOsServices::lastUse(std::string_view path)
+{
+    // Reached as a delete reaches it: no link followed, no other mount.
+    const auto entry = d->root.locate(path);
+    const auto found = entry ? lookUp(entry->parent, entry->name.c_str()) : std::nullopt;
+    if (!found)
+        return std::nullopt;
+    const struct stat &status = found->status;
+    const auto seconds = std::max({status.st_mtim.tv_sec, status.st_ctim.tv_sec, status.st_atim.tv_sec});
+    return std::chrono::system_clock::time_point(std::chrono::seconds(seconds));
+}
+
+std::optional<std::uint64_t> PosixOsServices::fileSystemSize()
+{
+    const UniqueFd folder = d->root.openForReading(d->root.path());
+    struct statvfs fileSystem {};
+    if (!folder.valid() || ::fstatvfs(folder.get(), &fileSystem) != 0)
+        return std::nullopt;
+    std::uint64_t bytes = 0;
+    if (__builtin_mul_overflow(static_cast<std::uint64_t>(fileSystem.f_blocks),
+                               static_cast<std::uint64_t>(fileSystem.f_frsize), &bytes))
+        return std::nullopt;
+    return bytes;
 }
 
 std::string PosixOsServices::tempPath() { return d->root.path(); }

@@ -41,6 +41,8 @@ public:
     Removal deleteFile(std::string_view path) override;
     std::unique_ptr<DeleteWorker> deleteWorker() override;
     Removal removeFolder(std::string_view path) override;
+    std::optional<std::chrono::system_clock::time_point> lastUse(std::string_view path) override;
+    std::optional<std::uint64_t> fileSystemSize() override;
     std::string tempPath() override;
     TempFolderRefusal tempFolderRefusal() override;
     void pause(std::chrono::milliseconds duration) override;
