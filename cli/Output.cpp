@@ -1,6 +1,7 @@
 #include "cli/Output.h"
 
 #include "cli/PathText.h"
+#include "cli/SizeBudgetOutput.h"
 #include "cli/System.h"
 
 #include <nlohmann/json.hpp>
@@ -184,11 +185,16 @@ void printClean(const CleanOutput &clean, bool json)
         out.member("unreadable_of_others", pathsJson(clean.scanned.othersUnreadable));
         out.member("use_unknown", report.useUnknown);
         out.member("stopped", report.stopped);
+        if (report.budget)
+            out.member("size_budget", sizeBudgetJson(*report.budget));
         return;
     }
     if (clean.verbose) {
-        for (const std::string &path : report.deleted)
-            write((clean.dryRun ? "would delete: " : "deleted: ") + shownPath(path) + "\n");
+        // The budget's deletes come last, and say so.
+        const std::size_t forBudget = report.budget ? report.budget->deleted.size() : 0;
+        for (std::size_t i = 0; i < report.deleted.size(); ++i)
+            write((clean.dryRun ? "would delete: " : "deleted: ") + shownPath(report.deleted[i]) +
+                  (i + forBudget >= report.deleted.size() ? " (for the size budget)\n" : "\n"));
         // Always named one to a line and quoted: another user chooses these names.
         for (const KeptEntry &entry : report.kept)
             write("kept: " + shownPath(entry.path()) + " (" + std::string(keepReasonText(entry.reason)) + ")\n");
@@ -203,6 +209,8 @@ void printClean(const CleanOutput &clean, bool json)
         write("Would delete " + filesAndBytes + ". Nothing was changed.\n");
     else
         write("Removed " + filesAndBytes + ".\n");
+    if (report.budget && !report.stopped && !report.useUnknown)
+        write(sizeBudgetLine(*report.budget, report, clean.dryRun));
     // The clean deletes as it walks: after a stop, what the walk had not
     // reached is neither counted nor cleaned.
     if (report.stopped)

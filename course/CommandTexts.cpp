@@ -12,6 +12,9 @@ std::string cleanComment(const CleanReport &report)
 {
     if (report.filesLeft == 0)
         return "所有临时文件夹中的文件已被清除!";
+    // What is left is still over the user's size budget: the one thing to say.
+    if (report.budget && report.budget->limit && !report.budget->met())
+        return "警告,剩余文件仍超出大小上限!";
     const auto bySettings = [](const KeptEntry &entry) {
         return entry.reason == KeepReason::rule || entry.reason == KeepReason::tooYoung;
     };

@@ -25,8 +25,8 @@ inline constexpr const char *cleanSpace = "空间被收回:  ";
 // What Clean shows instead of running while the settings cannot be used.
 inline constexpr const char *cleanRefused = "设置文件有误,清除没有进行!";
 
-// The comment after a clean: all gone, kept by the user's settings, or the
-// warning for everything else left.
+// The comment after a clean: all gone, over the size budget, kept by the
+// user's settings, or the warning for everything else left.
 std::string cleanComment(const CleanReport &report);
 
 // The message when there is no temporary folder; lines end in line feeds.
