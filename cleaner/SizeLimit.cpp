@@ -57,12 +57,17 @@ std::optional<std::uint64_t> scaled(std::string_view whole, std::string_view fra
             return std::nullopt;
     if (__builtin_mul_overflow(value, unit, &value))
         return std::nullopt;
-    // Each further digit of the fraction is worth a tenth of the one before.
-    std::uint64_t share = unit;
-    for (const char digit : fraction) {
-        share /= 10;
-        value += static_cast<std::uint64_t>(digit - '0') * share;
+    // The fraction's first nine digits, as a numerator over a power of ten,
+    // split so that no product passes 64 bits; finer digits are below a byte.
+    std::uint64_t numerator = 0;
+    std::uint64_t denominator = 1;
+    for (const char digit : fraction.substr(0, 9)) {
+        numerator = numerator * 10 + static_cast<std::uint64_t>(digit - '0');
+        denominator *= 10;
     }
+    const std::uint64_t part = unit / denominator * numerator + unit % denominator * numerator / denominator;
+    if (__builtin_add_overflow(value, part, &value))
+        return std::nullopt;
     if (value > static_cast<std::uint64_t>(INT64_MAX))
         return std::nullopt;
     return value;
