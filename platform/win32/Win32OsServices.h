@@ -26,6 +26,10 @@ public:
     // Leaves out reparse points (junctions, links to folders): they are
     // listed by enumerate() but never entered.
     void enumerateSubfolders(std::string_view folder, const NameSink &sink) override;
+    // A folder below the temporary folder, or elsewhere, that Windows
+    // refuses to list (access denied) is unreadable, not empty.
+    bool lastFolderUnreadable() const override;
+    bool lastUnreadableIsOthers() const override;
     // Windows answers "in use" itself: an entry is opened for the delete
     // without sharing anything, which fails while any other program holds
     // it. So no picture is needed: always true.
@@ -34,7 +38,10 @@ public:
     // offline file or a special reparse point (never opening its data), one
     // already being deleted by another program, and a running program.
     // Deletes a read-only file, whose attribute comes back if the delete
-    // fails. Age is the newest of the write, change and creation times.
+    // fails. Age is the newest of the write, change and creation times, read
+    // again through the handle that deletes. A dry run marks nothing for
+    // deletion, and promises a file's bytes with the last of its names that
+    // would go.
     Removal deleteFile(std::string_view path) override;
     // A junction or a link to a folder goes as the link it is, whatever lies
     // behind it; a mounted volume and a cloud folder stay. Age is the newer

@@ -1,30 +1,16 @@
 #include "platform/win32/Win32ProtectedFolders.h"
 
 #include "platform/win32/Win32Handle.h"
+#include "platform/win32/Win32KnownFolders.h"
 #include "platform/win32/Win32Text.h"
 
-#include <knownfolders.h>
-#include <shlobj.h>
-
-#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace belmarin {
 
 namespace {
-
-struct CoTaskMemFreer {
-    void operator()(wchar_t *text) const { ::CoTaskMemFree(text); }
-};
-
-std::wstring knownFolder(const KNOWNFOLDERID &id)
-{
-    PWSTR raw = nullptr;
-    const HRESULT result = ::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &raw);
-    const std::unique_ptr<wchar_t, CoTaskMemFreer> path(raw);
-    return SUCCEEDED(result) && path ? std::wstring(path.get()) : std::wstring();
-}
 
 std::wstring environmentFolder(const wchar_t *name)
 {
@@ -46,17 +32,10 @@ std::vector<ProtectedFolder> protectedFolders()
 {
     std::vector<ProtectedFolder> folders;
     // The profile first: a folder that holds it is refused as a home folder.
-    folders.push_back({knownFolder(FOLDERID_Profile), TempFolderRefusal::homeFolder});
+    folders.push_back({profileFolder(), TempFolderRefusal::homeFolder});
     folders.push_back({environmentFolder(L"USERPROFILE"), TempFolderRefusal::homeFolder});
-    // A 32-bit program under 64-bit Windows is given "Program Files (x86)" for
-    // FOLDERID_ProgramFiles and %ProgramFiles%: the 64-bit folder has names
-    // of its own (none on 32-bit Windows, which has only the one).
-    for (const KNOWNFOLDERID *id : {&FOLDERID_Windows, &FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86,
-                                    &FOLDERID_ProgramFilesX64, &FOLDERID_ProgramData})
-        folders.push_back({knownFolder(*id), kWindowsOwn});
-    std::wstring windows(MAX_PATH + 1, L'\0');
-    windows.resize(::GetSystemWindowsDirectoryW(windows.data(), static_cast<UINT>(windows.size())));
-    folders.push_back({windows, kWindowsOwn});
+    for (std::wstring &folder : windowsOwnFolders())
+        folders.push_back({std::move(folder), kWindowsOwn});
     // As the environment names them, which a user may have changed.
     for (const wchar_t *name : {L"SystemRoot", L"ProgramFiles", L"ProgramW6432", L"ProgramFiles(x86)", L"ProgramData"})
         folders.push_back({environmentFolder(name), kWindowsOwn});

@@ -14,7 +14,6 @@ namespace {
 // From Windows 10's headers (the build targets older Windows too, and finds
 // out at run time whether the system takes them).
 constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
-constexpr DWORD kDoNotDelete = 0x0;
 constexpr DWORD kDeleteFlag = 0x1;
 constexpr DWORD kPosixSemantics = 0x2;
 constexpr DWORD kIgnoreReadOnly = 0x10;
@@ -131,19 +130,6 @@ DWORD deleteThroughHandle(HANDLE entry, const EntryFacts &facts)
     error = setClassicDisposition(entry, true);
     if (error != ERROR_SUCCESS && readOnly)
         setAttributeWord(entry, facts.attributes);
-    return error;
-}
-
-DWORD probeDelete(HANDLE entry)
-{
-    // Without POSIX semantics the delete waits for the handle to close, and
-    // clearing the flag first takes it back. The handle shares nothing, so no
-    // one else sees the entry meanwhile.
-    const DWORD error = setDisposition(entry, kDeleteFlag | kIgnoreReadOnly);
-    if (unsupported(error))
-        return ERROR_SUCCESS;
-    if (error == ERROR_SUCCESS && setDisposition(entry, kDoNotDelete) != ERROR_SUCCESS)
-        setClassicDisposition(entry, false);
     return error;
 }
 

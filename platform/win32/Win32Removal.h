@@ -48,9 +48,4 @@ bool isMountedVolume(HANDLE entry, const EntryFacts &facts);
 // the delete fails. ERROR_SUCCESS, or why not.
 DWORD deleteThroughHandle(HANDLE entry, const EntryFacts &facts);
 
-// Asks Windows whether the entry could be deleted, and takes the answer back
-// at once: a running program, for one, cannot. ERROR_SUCCESS when it could
-// (or when this Windows cannot tell without deleting).
-DWORD probeDelete(HANDLE entry);
-
 }  // namespace belmarin

@@ -31,30 +31,40 @@ constexpr ACCESS_MASK kHoldAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_R
 constexpr DWORD kHoldShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 // A held folder must be a folder and no reparse point.
-UniqueHandle plainFolder(UniqueHandle folder, BY_HANDLE_FILE_INFORMATION &info)
+UniqueHandle plainFolder(UniqueHandle folder, BY_HANDLE_FILE_INFORMATION &info, DWORD &error)
 {
-    if (!folder || !::GetFileInformationByHandle(folder.get(), &info))
+    if (!folder)
         return {};
+    if (!::GetFileInformationByHandle(folder.get(), &info)) {
+        error = ::GetLastError();
+        return {};
+    }
     const DWORD attributes = info.dwFileAttributes;
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        error = ERROR_DIRECTORY;
         return {};
+    }
     return folder;
 }
 
 // Opens a folder to hold it: never through a reparse point, and without
 // sharing delete access, so that nobody renames or removes it meanwhile.
-UniqueHandle openFolderToHold(const std::wstring &path, BY_HANDLE_FILE_INFORMATION &info)
+UniqueHandle openFolderToHold(const std::wstring &path, BY_HANDLE_FILE_INFORMATION &info, DWORD &error)
 {
-    return plainFolder(UniqueHandle(::CreateFileW(path.c_str(), kHoldAccess, kHoldShare, nullptr, OPEN_EXISTING,
-                                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                                  nullptr)),
-                       info);
+    UniqueHandle folder(::CreateFileW(path.c_str(), kHoldAccess, kHoldShare, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!folder)
+        error = ::GetLastError();
+    return plainFolder(std::move(folder), info, error);
 }
 
 // The same for the folder `name` inside the held folder `parent`.
-UniqueHandle openSubfolderToHold(HANDLE parent, std::wstring_view name, BY_HANDLE_FILE_INFORMATION &info)
+UniqueHandle openSubfolderToHold(HANDLE parent, std::wstring_view name, BY_HANDLE_FILE_INFORMATION &info,
+                                 DWORD &error)
 {
-    return plainFolder(openInFolder(parent, name, kHoldAccess, kHoldShare, FILE_DIRECTORY_FILE).handle, info);
+    OpenedEntry opened = openInFolder(parent, name, kHoldAccess, kHoldShare, FILE_DIRECTORY_FILE);
+    error = opened.error;
+    return plainFolder(std::move(opened.handle), info, error);
 }
 
 // Why the folder at `path` cannot be trusted: every reparse point on the way
@@ -165,6 +175,24 @@ std::wstring finalPathOf(HANDLE folder)
     return path;
 }
 
+// True when `path` (absolute, with or without the long-path prefix) names a
+// folder on another computer: a share (\\server\share) or a drive letter
+// mapped to one. Its owners are that computer's accounts, and other computers
+// may be using it.
+bool onAnotherComputer(std::wstring_view path)
+{
+    if (path.starts_with(L"\\\\?\\UNC\\"))
+        return true;
+    if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\"))
+        path.remove_prefix(4);
+    else if (path.starts_with(L"\\\\"))
+        return true;
+    if (path.size() < 2 || path[1] != L':')
+        return false;
+    const wchar_t drive[] = {path[0], L':', L'\\', L'\0'};
+    return ::GetDriveTypeW(drive) == DRIVE_REMOTE;
+}
+
 }  // namespace
 
 std::wstring givenTempFolder(std::wstring folder)
@@ -197,6 +225,10 @@ TempFolderRefusal Win32TempRoot::takeFolder(const std::wstring &configured)
                           configured.starts_with(L"\\\\");
     if (!absolute)
         return TempFolderRefusal::notAbsolute;
+    // Refused before it is opened: a share that does not answer would hold
+    // the start up.
+    if (onAnotherComputer(configured))
+        return TempFolderRefusal::unusable;
     UniqueHandle folder(::CreateFileW(withLongPathPrefix(configured).c_str(), FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -209,7 +241,7 @@ TempFolderRefusal Win32TempRoot::takeFolder(const std::wstring &configured)
         return TempFolderRefusal::notAFolder;
     // Emptying a drive's root would empty the drive, whatever name leads there.
     const std::wstring finalPath = finalPathOf(folder.get());
-    if (finalPath.empty())
+    if (finalPath.empty() || onAnotherComputer(finalPath))
         return TempFolderRefusal::unusable;
     if (isVolumeRoot(finalPath) || isVolumeRoot(configured))
         return TempFolderRefusal::systemRoot;
@@ -237,8 +269,9 @@ std::optional<std::string_view> Win32TempRoot::relativePart(std::string_view pat
     return partBelow(prefix_, path);
 }
 
-std::optional<Win32TempRoot::Entry> Win32TempRoot::reach(std::string_view path, bool holdLast) const
+std::optional<Win32TempRoot::Entry> Win32TempRoot::reach(std::string_view path, bool holdLast, DWORD &error) const
 {
+    error = ERROR_INVALID_NAME;
     const auto relative = relativePart(path);
     if (!relative)
         return std::nullopt;
@@ -248,16 +281,20 @@ std::optional<Win32TempRoot::Entry> Win32TempRoot::reach(std::string_view path, 
 
     Entry entry;
     BY_HANDLE_FILE_INFORMATION info{};
-    UniqueHandle folder = openFolderToHold(finalPath_, info);
-    // Someone may have moved the folder away and put another in its place.
-    if (!folder || identityOf(info) != FolderIdentity{volume_, fileIndex_})
+    UniqueHandle folder = openFolderToHold(finalPath_, info, error);
+    if (!folder)
         return std::nullopt;
+    // Someone may have moved the folder away and put another in its place.
+    if (identityOf(info) != FolderIdentity{volume_, fileIndex_}) {
+        error = ERROR_PATH_NOT_FOUND;
+        return std::nullopt;
+    }
     entry.held.push_back(std::move(folder));
     const std::size_t folders = holdLast ? names->size() : names->size() - 1;
     for (std::size_t i = 0; i < names->size(); ++i) {
         const std::wstring name = toWide((*names)[i]);
         if (i < folders) {
-            folder = openSubfolderToHold(entry.held.back().get(), name, info);
+            folder = openSubfolderToHold(entry.held.back().get(), name, info, error);
             if (!folder)
                 return std::nullopt;
             entry.held.push_back(std::move(folder));
@@ -265,14 +302,19 @@ std::optional<Win32TempRoot::Entry> Win32TempRoot::reach(std::string_view path, 
             entry.name = name;
         }
     }
+    error = ERROR_SUCCESS;
     return entry;
 }
 
-std::optional<Win32TempRoot::Entry> Win32TempRoot::locate(std::string_view path) const { return reach(path, false); }
-
-std::optional<Win32TempRoot::Entry> Win32TempRoot::holdFolder(std::string_view path) const
+std::optional<Win32TempRoot::Entry> Win32TempRoot::locate(std::string_view path) const
 {
-    return reach(path, true);
+    DWORD error = ERROR_SUCCESS;
+    return reach(path, false, error);
+}
+
+std::optional<Win32TempRoot::Entry> Win32TempRoot::holdFolder(std::string_view path, DWORD &error) const
+{
+    return reach(path, true, error);
 }
 
 }  // namespace belmarin

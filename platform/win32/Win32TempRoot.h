@@ -27,7 +27,9 @@ std::wstring givenTempFolder(std::wstring folder);
 class Win32TempRoot {
 public:
     // Takes `configured` when it is an absolute path to an existing folder
-    // that is not the root of a drive or volume, is not and does not hold the
+    // on this computer (neither a network share nor a drive mapped to one,
+    // nor reached through a link to one) that is not the root of a drive or
+    // volume, is not and does not hold the
     // Windows folder, Program Files, ProgramData or the user's profile, and
     // is owned by this user, SYSTEM or Administrators, as is every link on
     // the way to it; otherwise there is no usable folder. The folder itself
@@ -53,8 +55,10 @@ public:
     std::optional<Entry> locate(std::string_view path) const;
 
     // The folder `path` names (the temporary folder itself included), held
-    // with all its parents up to the temporary folder, for reading it.
-    std::optional<Entry> holdFolder(std::string_view path) const;
+    // with all its parents up to the temporary folder, for reading it. Sets
+    // `error` to why not when it cannot be held (ERROR_ACCESS_DENIED for a
+    // folder the user may not read).
+    std::optional<Entry> holdFolder(std::string_view path, DWORD &error) const;
 
     // True when `path` is the temporary folder or below it.
     bool contains(std::string_view path) const { return relativePart(path).has_value(); }
@@ -63,7 +67,7 @@ private:
     // Takes `configured` as the constructor says, or tells why not.
     TempFolderRefusal takeFolder(const std::wstring &configured);
     std::optional<std::string_view> relativePart(std::string_view path) const;
-    std::optional<Entry> reach(std::string_view path, bool holdLast) const;
+    std::optional<Entry> reach(std::string_view path, bool holdLast, DWORD &error) const;
 
     std::string path_;
     TempFolderRefusal refusal_ = TempFolderRefusal::none;

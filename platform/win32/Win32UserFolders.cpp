@@ -2,30 +2,21 @@
 // as C:\Users\José must not pass through the ANSI code page.
 #include "platform/UserFolders.h"
 
+#include "platform/win32/Win32KnownFolders.h"
 #include "platform/win32/Win32Text.h"
 
 #include <windows.h>
-#include <knownfolders.h>
-#include <shlobj.h>
-
-#include <memory>
 
 namespace belmarin {
 
 namespace {
 
-struct CoTaskMemFreer {
-    void operator()(wchar_t *text) const { ::CoTaskMemFree(text); }
-};
-
-std::optional<std::string> knownFolder(const KNOWNFOLDERID &id)
+// A folder as Windows names it, in UTF-8; nothing when it cannot be told.
+std::optional<std::string> named(const std::wstring &folder)
 {
-    PWSTR raw = nullptr;
-    const HRESULT result = ::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &raw);
-    const std::unique_ptr<wchar_t, CoTaskMemFreer> path(raw);
-    if (FAILED(result) || !path || !*path)
+    if (folder.empty())
         return std::nullopt;
-    return toUtf8(path.get());
+    return toUtf8(folder);
 }
 
 bool isAbsolute(const std::string &path)
@@ -54,7 +45,7 @@ std::vector<std::string> homeFolders()
     std::vector<std::string> homes;
     if (auto profile = environmentValue("USERPROFILE"))
         homes.push_back(*profile);
-    if (auto profile = knownFolder(FOLDERID_Profile))
+    if (auto profile = named(profileFolder()))
         homes.push_back(*profile);
     return homes;
 }
@@ -62,10 +53,10 @@ std::vector<std::string> homeFolders()
 std::string userConfigFolder()
 {
     // %APPDATA% first, as XDG_CONFIG_HOME on POSIX systems: a user may point
-    // it elsewhere. The shell's answer when it is unset or not absolute.
+    // it elsewhere. The shell's folder when it is unset or not absolute.
     if (auto configured = environmentValue("APPDATA"); configured && isAbsolute(*configured))
         return *configured;
-    return knownFolder(FOLDERID_RoamingAppData).value_or("");
+    return named(roamingAppDataFolder()).value_or("");
 }
 
 }  // namespace belmarin

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace belmarin::test {
 namespace {
@@ -240,6 +241,114 @@ TEST_F(Delete, DryRunPromisesTheFoldersTheCleanWouldRemove)
     EXPECT_EQ(os.deleteFile(file), Removal::went(4));
     for (const std::string &folder : {empty, inner, outer})
         EXPECT_EQ(os.removeFolder(folder), Removal::went(0)) << folder;
+}
+
+// Services whose one pause, made while another program holds an entry for
+// a moment, lets `duringPause` change the entry between the look and the
+// open that deletes.
+class ChangedWhileWaiting : public Win32OsServices {
+public:
+    using Win32OsServices::Win32OsServices;
+    std::function<void()> duringPause;
+    void pause(std::chrono::milliseconds) override
+    {
+        if (duringPause)
+            std::exchange(duringPause, nullptr)();
+    }
+};
+
+// An entry old when it was looked at but written before the open that
+// deletes it is judged again there, and stays as too young.
+TEST_F(Delete, EntryWrittenAfterItWasJudgedIsKeptAsTooYoung)
+{
+    const std::string file = scratch.makeFile("tmp/file", 7);
+    const std::string folder = scratch.makeDir("tmp/folder");
+    // Wine's change time cannot be set back: the entries grow old instead.
+    constexpr auto minimumAge = std::chrono::seconds(2);
+    ::Sleep(2500);
+    ChangedWhileWaiting services(root);
+    const struct {
+        std::string path;
+        std::function<void()> write;
+        std::function<Removal()> clean;
+    } cases[] = {
+        {file,
+         [&] {
+             const UniqueHandle writer(::CreateFileW(withLongPathPrefix(toWide(file)).c_str(), GENERIC_WRITE,
+                                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                     OPEN_EXISTING, 0, nullptr));
+             DWORD written = 0;
+             ASSERT_TRUE(writer && ::WriteFile(writer.get(), "new", 3, &written, nullptr));
+         },
+         [&] { return services.deleteFile(file); }},
+        {folder,
+         [&] {
+             const std::string passing = scratch.makeFile("tmp/folder/passing", 1);
+             ASSERT_TRUE(::DeleteFileW(withLongPathPrefix(toWide(passing)).c_str()));
+         },
+         [&] { return services.removeFolder(folder); }},
+    };
+    for (const auto &c : cases) {
+        // Held, sharing everything, as a scanner holds a file for a moment.
+        UniqueHandle holder = holdOpen(c.path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        ASSERT_TRUE(holder) << c.path;
+        services.duringPause = [&] {
+            c.write();
+            holder.reset();
+        };
+        ASSERT_TRUE(services.prepareDeletes({minimumAge, false}));
+        EXPECT_EQ(c.clean(), Removal::keptFor(KeepReason::tooYoung)) << c.path;
+        EXPECT_FALSE(services.duringPause) << "the entry was never held: " << c.path;
+        EXPECT_TRUE(exists(c.path)) << c.path;
+    }
+}
+
+// A file's bytes are freed with its last name: a dry run promises them as
+// the clean then frees them, whichever name goes last.
+TEST_F(Delete, HardLinksFreeTheirBytesWithTheLastName)
+{
+    const std::string first = scratch.makeFile("tmp/first", 1000);
+    const std::string second = in("second");
+    ASSERT_TRUE(::CreateHardLinkW(withLongPathPrefix(toWide(second)).c_str(),
+                                  withLongPathPrefix(toWide(first)).c_str(), nullptr));
+    const std::string folder = scratch.makeDir("tmp/links");
+    const std::string inside = in("links/third");
+    ASSERT_TRUE(::CreateHardLinkW(withLongPathPrefix(toWide(inside)).c_str(),
+                                  withLongPathPrefix(toWide(first)).c_str(), nullptr));
+    for (const bool dryRun : {true, false}) {
+        ASSERT_TRUE(os.prepareDeletes({std::chrono::seconds(0), dryRun}));
+        // While one name stays, its folder holds the data still.
+        EXPECT_EQ(os.deleteFile(inside), Removal::went(0)) << dryRun;
+        EXPECT_EQ(os.removeFolder(folder), Removal::went(0)) << dryRun;
+        EXPECT_EQ(os.deleteFile(first), Removal::went(0)) << dryRun;
+        EXPECT_EQ(os.deleteFile(second), Removal::went(1000)) << dryRun;
+        EXPECT_EQ(exists(second), dryRun);
+        EXPECT_EQ(exists(folder), dryRun);
+    }
+}
+
+// A dry run judges a folder by the names in it that would go: one that
+// holds a name of a file whose other name stays elsewhere would be empty,
+// one that holds a name that stays would not.
+TEST_F(Delete, DryRunJudgesAFolderByTheNamesThatWouldGo)
+{
+    const struct {
+        const char *folder;
+        const char *otherName;  // the file's other name, which the dry run never deletes
+        Removal expected;
+    } cases[] = {
+        {"other-name-elsewhere", "kept-elsewhere", Removal::went(0)},
+        {"other-name-inside", "other-name-inside/kept-inside", Removal::leftAlone()},
+    };
+    ASSERT_TRUE(os.prepareDeletes({std::chrono::seconds(0), true}));
+    for (const auto &c : cases) {
+        const std::string folder = scratch.makeDir(std::string("tmp/") + c.folder);
+        const std::string going = scratch.makeFile(std::string("tmp/") + c.folder + "/going", 2);
+        ASSERT_TRUE(::CreateHardLinkW(withLongPathPrefix(toWide(in(c.otherName))).c_str(),
+                                      withLongPathPrefix(toWide(going)).c_str(), nullptr));
+        EXPECT_EQ(os.deleteFile(going), Removal::went(0)) << c.folder;
+        EXPECT_EQ(os.removeFolder(folder), c.expected) << c.folder;
+    }
 }
 
 TEST_F(Delete, FolderHeldOpenIsInUseUntilItIsClosed)

@@ -61,5 +61,57 @@ TEST_F(Enumerate, FolderPastMaxPathIsListed)
     EXPECT_EQ(listing.at("deep.txt").second, 6U);
 }
 
+// Gives `path` an access list that lets nobody in (`locked`), or takes
+// that list away again so that it inherits its folder's.
+bool lockOut(const std::string &path, bool locked)
+{
+    ACL empty{};
+    if (!::InitializeAcl(&empty, sizeof empty, ACL_REVISION))
+        return false;
+    std::wstring wide = toWide(path);
+    const SECURITY_INFORMATION which =
+        DACL_SECURITY_INFORMATION | (locked ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    return ::SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, which, nullptr, nullptr, locked ? &empty : nullptr,
+                                   nullptr) == ERROR_SUCCESS;
+}
+
+// A folder the user may not list is reported as unreadable, its own, below
+// the temporary folder and elsewhere, not listed as empty.
+TEST_F(Enumerate, FolderTheUserMayNotReadIsReported)
+{
+    const std::string below = scratch.makeDir("tmp/locked");
+    scratch.makeFile("tmp/locked/inside.txt", 1);
+    const std::string elsewhere = scratch.makeDir("outside/locked");
+    for (const std::string &folder : {below, elsewhere})
+        ASSERT_TRUE(lockOut(folder, true)) << folder;
+    WIN32_FIND_DATAW data{};
+    const UniqueFindHandle readable(::FindFirstFileW(withLongPathPrefix(toWide(below + "\\*")).c_str(), &data));
+    if (readable) {
+        for (const std::string &folder : {below, elsewhere})
+            lockOut(folder, false);
+        GTEST_SKIP() << "this account reads every folder whatever its access list says (root under Wine)";
+    }
+    for (const std::string &folder : {below, elsewhere}) {
+        EXPECT_EQ(namesOf(list(folder + "\\")), Names{}) << folder;
+        EXPECT_TRUE(os.lastFolderUnreadable()) << folder;
+        EXPECT_FALSE(os.lastUnreadableIsOthers()) << folder;
+        os.enumerateSubfolders(folder + "\\", [&](std::string_view name) { ADD_FAILURE() << name; });
+        EXPECT_TRUE(os.lastFolderUnreadable()) << folder;
+        EXPECT_TRUE(lockOut(folder, false)) << folder;
+    }
+    // A folder read whole says so again.
+    EXPECT_EQ(namesOf(list(below + "\\")), (Names{".", "..", "inside.txt"}));
+    EXPECT_FALSE(os.lastFolderUnreadable());
+}
+
+// A folder that is not there is no unreadable folder.
+TEST_F(Enumerate, MissingFolderIsNotUnreadable)
+{
+    for (const std::string &folder : {in("missing\\"), scratch / "outside\\missing\\"}) {
+        EXPECT_EQ(namesOf(list(folder)), Names{}) << folder;
+        EXPECT_FALSE(os.lastFolderUnreadable()) << folder;
+    }
+}
+
 }  // namespace
 }  // namespace belmarin::test

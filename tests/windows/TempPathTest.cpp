@@ -1,10 +1,12 @@
 // Which folder the Windows services take as the temporary folder: drives,
 // system folders, a given folder, other accounts. What every system shares is
 // in tests/contract/TempPathContract.cpp.
+#include "platform/win32/Win32KnownFolders.h"
 #include "platform/win32/Win32TempRoot.h"
 #include "tests/windows/Win32Fixtures.h"
 #include "tests/windows/Win32TempFolderFixture.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace belmarin::test {
@@ -64,6 +66,56 @@ TEST(TempPath, RefusalSaysWhy)
         Win32OsServices os(c.configured);
         EXPECT_EQ(os.tempFolderRefusal(), c.refusal) << c.configured;
         EXPECT_EQ(os.tempPath().empty(), c.refusal != TempFolderRefusal::none) << c.configured;
+    }
+}
+
+// A folder on another computer is refused before it is opened, however it
+// is named: its owners are that computer's accounts, and a share that does
+// not answer would hold the start up.
+TEST(TempPath, RefusesAFolderOnAnotherComputer)
+{
+    for (const std::string configured :
+         {"\\\\server\\share\\tmp", "\\\\server\\share", "//server/share/tmp", "\\\\?\\UNC\\server\\share\\tmp"}) {
+        Win32OsServices os(configured);
+        EXPECT_EQ(os.tempFolderRefusal(), TempFolderRefusal::unusable) << configured;
+        EXPECT_EQ(os.tempPath(), "") << configured;
+    }
+}
+
+TEST(TempPath, RefusesADriveMappedToAShare)
+{
+    SKIP_UNDER_WINE("a drive mapped to a share: Wine's drives are Linux folders");
+    std::string mapped;
+    const DWORD drives = ::GetLogicalDrives();
+    for (int letter = 0; letter < 26 && mapped.empty(); ++letter) {
+        const std::string root = std::string(1, static_cast<char>('A' + letter)) + ":\\";
+        if ((drives & (1U << letter)) && ::GetDriveTypeW(toWide(root).c_str()) == DRIVE_REMOTE)
+            mapped = root;
+    }
+    if (mapped.empty())
+        GTEST_SKIP() << "no drive of this machine is mapped to a share";
+    Win32OsServices os(mapped + "tmp");
+    EXPECT_EQ(os.tempFolderRefusal(), TempFolderRefusal::unusable) << mapped;
+}
+
+// The folders read from the registry and the token, without the shell, are
+// the ones the shell itself names.
+TEST(TempPath, KnownFoldersAreTheShells)
+{
+    const auto sameFolder = [](const std::string &a, const std::wstring &b) {
+        return ::CompareStringOrdinal(toWide(a).c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+    };
+    EXPECT_PRED2(sameFolder, knownFolder(FOLDERID_Profile), profileFolder());
+    EXPECT_PRED2(sameFolder, knownFolder(FOLDERID_RoamingAppData), roamingAppDataFolder());
+    const std::vector<std::wstring> own = windowsOwnFolders();
+    for (const KNOWNFOLDERID *id : {&FOLDERID_Windows, &FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86,
+                                    &FOLDERID_ProgramFilesX64, &FOLDERID_ProgramData}) {
+        const std::string shells = knownFolder(*id);
+        if (shells.empty())
+            continue;  // none on this system, as Program Files x64 on 32-bit Windows
+        EXPECT_TRUE(std::any_of(own.begin(), own.end(), [&](const std::wstring &folder) {
+            return sameFolder(shells, folder);
+        })) << shells;
     }
 }
 

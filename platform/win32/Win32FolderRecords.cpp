@@ -1,4 +1,4 @@
-#include "platform/win32/Win32FolderListing.h"
+#include "platform/win32/Win32FolderRecords.h"
 
 #include "platform/win32/Win32Handle.h"
 
@@ -42,16 +42,17 @@ std::wstring_view nameOf(const FILE_ID_BOTH_DIR_INFO &record)
 
 }  // namespace
 
-void forEachEntry(const std::wstring &folder, const FindDataSink &visit)
+DWORD forEachEntry(const std::wstring &folder, const FindDataSink &visit)
 {
     WIN32_FIND_DATAW data{};
     const UniqueFindHandle find(::FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &data,
                                                    FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
     if (!find)
-        return;
+        return ::GetLastError();
     do {
         visit(data);
     } while (::FindNextFileW(find.get(), &data));
+    return ERROR_SUCCESS;
 }
 
 void forEachEntryOf(HANDLE folder, const FindDataSink &visit)
@@ -69,11 +70,11 @@ void forEachEntryOf(HANDLE folder, const FindDataSink &visit)
     });
 }
 
-bool holdsOnly(HANDLE folder, const std::function<bool(ULONGLONG fileId)> &gone)
+bool holdsOnly(HANDLE folder, const std::function<bool(std::wstring_view name)> &gone)
 {
     return forEachRecordOf(folder, [&](const FILE_ID_BOTH_DIR_INFO &record) {
         const std::wstring_view name = nameOf(record);
-        return name == L"." || name == L".." || gone(static_cast<ULONGLONG>(record.FileId.QuadPart));
+        return name == L"." || name == L".." || gone(name);
     });
 }
 

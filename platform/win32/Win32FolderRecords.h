@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace belmarin {
 
@@ -14,7 +15,8 @@ using FindDataSink = std::function<void(const WIN32_FIND_DATAW &)>;
 
 // Calls `visit` for every entry of `folder` (a long-path form without a
 // trailing separator), "." and ".." included, as Windows lists them.
-void forEachEntry(const std::wstring &folder, const FindDataSink &visit);
+// ERROR_SUCCESS, or why the folder could not be read.
+DWORD forEachEntry(const std::wstring &folder, const FindDataSink &visit);
 
 // The same for the folder held open as `folder` (with FILE_LIST_DIRECTORY):
 // nothing put in a folder's place meanwhile can be listed instead. Only the
@@ -22,8 +24,8 @@ void forEachEntry(const std::wstring &folder, const FindDataSink &visit);
 void forEachEntryOf(HANDLE folder, const FindDataSink &visit);
 
 // True when every entry of the folder held open as `folder`, "." and ".."
-// aside, is one `gone` accepts (given its file id); false when the folder
+// aside, is one `gone` accepts (given its name); false when the folder
 // cannot be read. Reads no further than the first entry that stays.
-bool holdsOnly(HANDLE folder, const std::function<bool(ULONGLONG fileId)> &gone);
+bool holdsOnly(HANDLE folder, const std::function<bool(std::wstring_view name)> &gone);
 
 }  // namespace belmarin
