@@ -26,6 +26,10 @@ private:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void createControls();
     void scaleTo(UINT dpi);
+    // Names README.md only when it is there beside the program, on one line
+    // as wide as its text.
+    void showDocumentationLine();
+    void fitDocumentationLine();
 
     HWND owner_;
     HWND window_ = nullptr;

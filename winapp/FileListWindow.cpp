@@ -5,6 +5,7 @@
 #include "winapp/Dpi.h"
 #include "winapp/Modal.h"
 #include "winapp/Panel.h"
+#include "winapp/ResourceIds.h"
 #include "winapp/WindowObject.h"
 
 #include "platform/win32/Win32Text.h"
@@ -27,7 +28,7 @@ constexpr Box kDesigned{layout::form2::left, layout::form2::top, layout::form2::
 
 FileListWindow::FileListWindow(HINSTANCE instance, HWND owner) : owner_(owner)
 {
-    registerDialogClass(instance, kClass, procedure);
+    registerDialogClass(instance, kClass, procedure, BELMARIN_ICON);
     window_ = ::CreateWindowExW(WS_EX_CONTROLPARENT, kClass, toWide(text::windowCaption()).c_str(), kStyle,
                                 kDesigned.left, kDesigned.top, kDesigned.width, kDesigned.height, owner, nullptr,
                                 instance, this);

@@ -54,8 +54,13 @@ void MainWindow::showDisplay()
     caption(form1::LabelTotalSpace, shown.LabelTotalSpace);
     caption(form1::LabelComment, shown.LabelComment);
     ::ShowWindow(control(form1::PanelReport), shown.PanelReportShown ? SW_SHOW : SW_HIDE);
+    const HWND focused = ::GetFocus();
     ::EnableWindow(control(form1::BitBtnClean), shown.BitBtnCleanEnabled);
     ::EnableWindow(control(form1::BitBtnView), shown.BitBtnViewEnabled);
+    // A button disabled under the focus passes it on to the next one, as
+    // the Qt window's does, instead of leaving the window with none.
+    if (focused && !::IsWindowEnabled(focused) && ::IsChild(window_, focused))
+        ::SetFocus(::GetNextDlgTabItem(window_, focused, FALSE));
 }
 
 void MainWindow::BitBtnViewClick()

@@ -29,6 +29,13 @@ bool isInput(UINT message)
            (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && message != WM_MOUSEMOVE);
 }
 
+// Alt+F4, which asks to close the window as its close button does: never
+// input to drop, during a command or at its end.
+bool isCloseKey(const MSG &message)
+{
+    return message.message == WM_SYSKEYDOWN && message.wParam == VK_F4;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(OsServices &os, std::unique_ptr<TimerClock> clock)
@@ -130,7 +137,7 @@ int MainWindow::run()
 
 bool MainWindow::isOwnInput(const MSG &message) const
 {
-    return isInput(message.message) && message.hwnd &&
+    return isInput(message.message) && !isCloseKey(message) && message.hwnd &&
            (message.hwnd == window_ || ::IsChild(window_, message.hwnd));
 }
 
@@ -138,6 +145,8 @@ void MainWindow::dropPendingInput()
 {
     MSG message;
     while (::PeekMessageW(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+        if (isCloseKey(message))
+            ::DispatchMessageW(&message);
     }
     while (::PeekMessageW(&message, nullptr, WM_LBUTTONDOWN, WM_MOUSELAST, PM_REMOVE)) {
     }

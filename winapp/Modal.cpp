@@ -27,7 +27,7 @@ void runModal(HWND dialog, HWND owner)
     ::SetActiveWindow(owner);
 }
 
-void registerDialogClass(HINSTANCE instance, const wchar_t *name, WNDPROC procedure)
+void registerDialogClass(HINSTANCE instance, const wchar_t *name, WNDPROC procedure, int icon)
 {
     WNDCLASSEXW existing{};
     existing.cbSize = sizeof existing;
@@ -41,6 +41,16 @@ void registerDialogClass(HINSTANCE instance, const wchar_t *name, WNDPROC proced
     windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
     windowClass.lpszClassName = name;
+    if (icon != 0) {
+        // Shared icons belong to the system, which frees them with the program.
+        const auto load = [&](int metric) {
+            const int size = ::GetSystemMetrics(metric);
+            return static_cast<HICON>(
+                ::LoadImageW(instance, MAKEINTRESOURCEW(icon), IMAGE_ICON, size, size, LR_SHARED));
+        };
+        windowClass.hIcon = load(SM_CXICON);
+        windowClass.hIconSm = load(SM_CXSMICON);
+    }
     ::RegisterClassExW(&windowClass);
 }
 

@@ -13,7 +13,8 @@ void runModal(HWND dialog, HWND owner);
 // button, Enter or Esc) or its close box. Hiding the window ends runModal().
 bool dismisses(UINT message, WPARAM wParam);
 
-// Registers a window class for a dialog-like window once per process.
-void registerDialogClass(HINSTANCE instance, const wchar_t *name, WNDPROC procedure);
+// Registers a window class for a dialog-like window once per process, with
+// `icon` (a resource id; 0 for none) as its program icon.
+void registerDialogClass(HINSTANCE instance, const wchar_t *name, WNDPROC procedure, int icon = 0);
 
 }  // namespace belmarin::win

@@ -58,6 +58,8 @@ TEST_F(SecondaryWindowTest, ViewListsTheFilesFoundInBreadthFirstOrder)
     scan();
     openModal(BitBtnView, form2());
     EXPECT_EQ(textOf(form2()), L"Belmarin 1.2");
+    EXPECT_NE(::GetClassLongPtrW(form2(), GCLP_HICON), 0) << "the program's icon";
+    EXPECT_NE(::GetClassLongPtrW(form2(), GCLP_HICONSM), 0) << "the program's small icon";
     EXPECT_EQ(textOf(::GetDlgItem(::GetDlgItem(form2(), win::form2::Panel2), win::form2::Label1)),
               L"检测到的文件列表...");
     const std::vector<std::wstring> expected = {toWide(top), toWide(middle), toWide(deep)};
@@ -120,6 +122,59 @@ TEST_F(SecondaryWindowTest, AboutNamesTheProgramAndItsVersion)
 
     // Enter presses OK, the default button.
     closedBy(::GetDlgItem(about(), IDOK), WM_KEYDOWN, VK_RETURN);
+}
+
+// The folder of the running program, with the separator.
+std::wstring programFolder()
+{
+    std::wstring path(32768, L'\0');
+    path.resize(::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    return path.substr(0, path.rfind(L'\\') + 1);
+}
+
+// The width a single-line edit box needs to show its whole text.
+int neededWidth(HWND edit)
+{
+    const std::wstring text = textOf(edit);
+    const HDC dc = ::GetDC(edit);
+    const HGDIOBJ previous = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(edit, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(edit, dc);
+    const auto margins = static_cast<DWORD>(::SendMessageW(edit, EM_GETMARGINS, 0, 0));
+    return static_cast<int>(extent.cx) + LOWORD(margins) + HIWORD(margins);
+}
+
+// About names README.md only where it is beside the program, and the whole
+// line shows.
+TEST_F(SecondaryWindowTest, AboutNamesTheReadmeOnlyWhenItIsBesideTheProgram)
+{
+    const std::wstring readme = programFolder() + L"README.md";
+    if (::GetFileAttributesW(readme.c_str()) != INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "a README.md already lies beside the test program";
+    struct Removed {
+        std::wstring path;
+        ~Removed() { ::DeleteFileW(path.c_str()); }
+    } removed{readme};
+    start();
+    for (const bool beside : {false, true}) {
+        if (beside) {
+            const UniqueHandle made(
+                ::CreateFileW(readme.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+            ASSERT_TRUE(made);
+        }
+        openModal(BitBtnAbout, about());
+        const HWND line = aboutItem(win::about::Edit1);
+        EXPECT_EQ(textOf(line), beside ? L"README.md（与 belmarin.exe 一同提供）" : L"");
+        RECT shown;
+        ::GetClientRect(line, &shown);
+        EXPECT_GE(shown.right, neededWidth(line)) << "the line is cut off";
+        RECT panel;
+        ::GetClientRect(::GetParent(line), &panel);
+        EXPECT_LE(placeOf(line).right, panel.right) << "the line leaves its panel";
+        closedBy(::GetDlgItem(about(), IDOK), WM_KEYDOWN, VK_RETURN);
+    }
 }
 
 }  // namespace

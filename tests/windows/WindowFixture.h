@@ -88,6 +88,16 @@ protected:
         }
     }
 
+    // Waits for the windows' thread to end, closing its window if it is
+    // still there.
+    void waitForEnd()
+    {
+        if (ui_.joinable()) {
+            ::PostMessageW(main_, WM_CLOSE, 0, 0);
+            ui_.join();
+        }
+    }
+
     HWND control(int id) const { return form1_->control(id); }
     std::wstring text(int id) const { return textOf(control(id)); }
     bool visible(int id) const { return ::IsWindowVisible(control(id)) != 0; }
@@ -119,7 +129,7 @@ protected:
     // box is posted after them and awaited.
     void settle()
     {
-        const HWND probe = ::GetDlgItem(::GetDlgItem(form1_->aboutWindow(), win::about::Panel1), win::about::Edit1);
+        const HWND probe = ::GetDlgItem(::GetDlgItem(form1_->aboutWindow(), win::about::Panel1), win::about::Edit2);
         ++probes_;
         const WPARAM start = probes_ % 3;
         ::PostMessageW(probe, EM_SETSEL, start, start + 1);

@@ -173,6 +173,31 @@ TEST_F(WindowTest, CleanOfEverythingSaysSo)
     EXPECT_EQ(text(LabelTotalFile), L"1");
 }
 
+// The focus, on the windows' thread.
+HWND focusOf(HWND window)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return ::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
+// Clean disabled under the focus passes it on to the next button, as the Qt
+// window does, so that the keyboard still reaches the window.
+TEST_F(WindowTest, FocusMovesOnFromCleanOnceItIsDisabled)
+{
+    scratch.makeFile("tmp/x.txt", 1);
+    start();
+    scan();
+    // Tab from Scan to View, then to Clean, as a user would.
+    for (const int next : {BitBtnView, BitBtnClean}) {
+        ::PostMessageW(focusOf(main_), WM_KEYDOWN, VK_TAB, 0);
+        ASSERT_TRUE(eventually([&] { return focusOf(main_) == control(next); })) << next;
+    }
+    clean();
+    EXPECT_FALSE(enabled(BitBtnClean));
+    EXPECT_EQ(focusOf(main_), control(BitBtnAbout));
+}
+
 TEST_F(WindowTest, AltAndTheUnderlinedLetterPressTheButton)
 {
     scratch.makeFile("tmp/x.txt", 1);
@@ -194,23 +219,36 @@ public:
     }
 };
 
+// Closing works during a command whichever way it is asked for: the close
+// button, or Alt+F4 pressed on the focused button.
 TEST_F(WindowTest, ButtonsIgnoreClicksWhileACommandRunsAndCloseStopsIt)
 {
     scratch.makeFile("tmp/x.txt", 1);
-    start(std::make_unique<LongPauseClock>());
-    press(BitBtnScan);
-    ASSERT_TRUE(eventually([&] { return text(LabelTotalFile) == L"1"; })) << "the count is set before the pause";
-    EXPECT_EQ(text(LabelAction).rfind(L"扫描中，请等待...", 0), 0u);
-    EXPECT_FALSE(visible(PanelReport));
+    const struct {
+        const char *how;
+        std::function<void()> close;
+    } cases[] = {
+        {"close button", [&] { ::PostMessageW(main_, WM_CLOSE, 0, 0); }},
+        // To Scan, which holds the focus since the window came.
+        {"Alt+F4", [&] { ::PostMessageW(control(BitBtnScan), WM_SYSKEYDOWN, VK_F4, 1 << 29); }},
+    };
+    for (const auto &c : cases) {
+        start(std::make_unique<LongPauseClock>());
+        press(BitBtnScan);
+        ASSERT_TRUE(eventually([&] { return text(LabelTotalFile) == L"1"; })) << "the count is set before the pause";
+        EXPECT_EQ(text(LabelAction).rfind(L"扫描中，请等待...", 0), 0u) << c.how;
+        EXPECT_FALSE(visible(PanelReport)) << c.how;
 
-    press(BitBtnAbout);
-    pressAlt(L'a');
-    settle();
-    EXPECT_FALSE(::IsWindowVisible(form1_->aboutWindow())) << "About opened during a command";
-    EXPECT_EQ(text(LabelAction).rfind(L"扫描中，请等待...", 0), 0u);
+        press(BitBtnAbout);
+        pressAlt(L'a');
+        settle();
+        EXPECT_FALSE(::IsWindowVisible(form1_->aboutWindow())) << "About opened during a command";
+        EXPECT_EQ(text(LabelAction).rfind(L"扫描中，请等待...", 0), 0u) << c.how;
 
-    ::PostMessageW(main_, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(eventually([&] { return !::IsWindow(main_); })) << "closing during a command ends it";
+        c.close();
+        EXPECT_TRUE(eventually([&] { return !::IsWindow(main_); })) << c.how << " during a command ends it";
+        waitForEnd();
+    }
 }
 
 }  // namespace
