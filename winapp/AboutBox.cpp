@@ -3,10 +3,8 @@
 #include "course/WindowTexts.h"
 #include "winapp/ControlIds.h"
 #include "winapp/Dpi.h"
-#include "winapp/Modal.h"
 #include "winapp/Panel.h"
 #include "winapp/ResourceIds.h"
-#include "winapp/WindowObject.h"
 #include "winapp/VersionInfo.h"
 
 #include "platform/win32/Win32Text.h"
@@ -41,21 +39,13 @@ bool readmeBesideProgram()
 
 }  // namespace
 
-AboutBox::AboutBox(HINSTANCE instance, HWND owner) : owner_(owner)
+AboutBox::AboutBox(HINSTANCE instance, HWND owner)
+    : ModalWindow(instance, owner,
+                  {kClass, std::string(text::aboutCaption), kStyle, kExStyle,
+                   {0, 0, layout::about::client.width, layout::about::client.height}})
 {
-    registerDialogClass(instance, kClass, procedure);
-    window_ =
-        ::CreateWindowExW(kExStyle, kClass, toWide(text::aboutCaption).c_str(), kStyle, 0, 0,
-                          layout::about::client.width, layout::about::client.height, owner, nullptr, instance, this);
-    layout_ = ControlLayout(window_);
     createControls();
     scaleTo(dpiOf(window_));
-}
-
-AboutBox::~AboutBox()
-{
-    if (::IsWindow(window_))
-        ::DestroyWindow(window_);
 }
 
 void AboutBox::createControls()
@@ -130,38 +120,18 @@ void AboutBox::showModal()
     ::GetWindowRect(window_, &frame);
     centreOnScreen(window_, {frame.right - frame.left, frame.bottom - frame.top});
     showDocumentationLine();
-    ::SetFocus(layout_.get(IDOK));
-    runModal(window_, owner_);
+    runWithOk();
 }
 
-LRESULT CALLBACK AboutBox::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+std::optional<LRESULT> AboutBox::handleOwn(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return forwardToObject(window, message, wParam, lParam, &AboutBox::handle);
-}
-
-LRESULT AboutBox::handle(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (dismisses(message, wParam)) {
-        ::ShowWindow(window_, SW_HIDE);
-        return 0;
-    }
-    switch (message) {
-    case WM_COMMAND:
-        return 0;
-    case WM_CTLCOLORSTATIC: {
-        const auto dc = reinterpret_cast<HDC>(wParam);
-        const bool terms = reinterpret_cast<HWND>(lParam) == layout_.get(about::Label9);
-        ::SetTextColor(dc, terms ? kBlueText : ::GetSysColor(COLOR_WINDOWTEXT));
-        ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
-        return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
-    }
-    case WM_DPICHANGED:
-        scaleTo(HIWORD(wParam));
-        moveToSuggested(window_, lParam);
-        return 0;
-    default:
-        return ::DefWindowProcW(window_, message, wParam, lParam);
-    }
+    if (message != WM_CTLCOLORSTATIC)
+        return std::nullopt;
+    const auto dc = reinterpret_cast<HDC>(wParam);
+    const bool terms = reinterpret_cast<HWND>(lParam) == layout_.get(about::Label9);
+    ::SetTextColor(dc, terms ? kBlueText : ::GetSysColor(COLOR_WINDOWTEXT));
+    ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
+    return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
 }
 
 }  // namespace belmarin::win

@@ -3,10 +3,8 @@
 #include "course/WindowTexts.h"
 #include "winapp/ControlIds.h"
 #include "winapp/Dpi.h"
-#include "winapp/Modal.h"
 #include "winapp/Panel.h"
 #include "winapp/ResourceIds.h"
-#include "winapp/WindowObject.h"
 
 #include "platform/win32/Win32Text.h"
 
@@ -26,24 +24,14 @@ constexpr Box kDesigned{layout::form2::left, layout::form2::top, layout::form2::
 
 }  // namespace
 
-FileListWindow::FileListWindow(HINSTANCE instance, HWND owner) : owner_(owner)
+FileListWindow::FileListWindow(HINSTANCE instance, HWND owner)
+    : ModalWindow(instance, owner, {kClass, text::windowCaption(), kStyle, WS_EX_CONTROLPARENT, kDesigned, BELMARIN_ICON})
 {
-    registerDialogClass(instance, kClass, procedure, BELMARIN_ICON);
-    window_ = ::CreateWindowExW(WS_EX_CONTROLPARENT, kClass, toWide(text::windowCaption()).c_str(), kStyle,
-                                kDesigned.left, kDesigned.top, kDesigned.width, kDesigned.height, owner, nullptr,
-                                instance, this);
-    layout_ = ControlLayout(window_);
     createControls();
     const UINT dpi = dpiOf(window_);
     scaleTo(dpi);
     ::SetWindowPos(window_, nullptr, scaled(kDesigned.left, dpi), scaled(kDesigned.top, dpi),
                    scaled(kDesigned.width, dpi), scaled(kDesigned.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-FileListWindow::~FileListWindow()
-{
-    if (::IsWindow(window_))
-        ::DestroyWindow(window_);
 }
 
 void FileListWindow::createControls()
@@ -108,37 +96,12 @@ void FileListWindow::setPaths(const TStringList &paths)
     ::InvalidateRect(list, nullptr, TRUE);
 }
 
-void FileListWindow::showModal()
+std::optional<LRESULT> FileListWindow::handleOwn(UINT message, WPARAM, LPARAM)
 {
-    ::SetFocus(layout_.get(IDOK));
-    runModal(window_, owner_);
-}
-
-LRESULT CALLBACK FileListWindow::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return forwardToObject(window, message, wParam, lParam, &FileListWindow::handle);
-}
-
-LRESULT FileListWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    // The button is both the default and the cancel button.
-    if (dismisses(message, wParam)) {
-        ::ShowWindow(window_, SW_HIDE);
-        return 0;
-    }
-    switch (message) {
-    case WM_COMMAND:
-        return 0;
-    case WM_SIZE:
-        placeControls();
-        return 0;
-    case WM_DPICHANGED:
-        scaleTo(HIWORD(wParam));
-        moveToSuggested(window_, lParam);
-        return 0;
-    default:
-        return ::DefWindowProcW(window_, message, wParam, lParam);
-    }
+    if (message != WM_SIZE)
+        return std::nullopt;
+    placeControls();
+    return 0;
 }
 
 }  // namespace belmarin::win

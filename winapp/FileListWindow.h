@@ -3,38 +3,29 @@
 #pragma once
 
 #include "components/StringList.h"
-#include "winapp/ControlLayout.h"
+#include "winapp/Modal.h"
 
 #include <windows.h>
 
 namespace belmarin::win {
 
-class FileListWindow {
+class FileListWindow : public ModalWindow {
 public:
     // Made once, hidden, owned by `owner`.
     FileListWindow(HINSTANCE instance, HWND owner);
-    ~FileListWindow();
-    FileListWindow(const FileListWindow &) = delete;
-    FileListWindow &operator=(const FileListWindow &) = delete;
 
     // Replaces the list's items with a copy of `paths`, in their order.
     void setPaths(const TStringList &paths);
     // Returns when the window is closed by its button, Enter, Esc or its close box.
-    void showModal();
-
-    HWND window() const { return window_; }
+    void showModal() { runWithOk(); }
 
 private:
-    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    std::optional<LRESULT> handleOwn(UINT message, WPARAM wParam, LPARAM lParam) override;
     void createControls();
     // The panels keep to the top and the bottom; the list takes the rest.
     void placeControls();
-    void scaleTo(UINT dpi);
+    void scaleTo(UINT dpi) override;
 
-    HWND owner_;
-    HWND window_ = nullptr;
-    ControlLayout layout_{nullptr};
     int widestItem_ = 0;  // in pixels at the current font, for the horizontal scroll bar
 };
 

@@ -1,5 +1,10 @@
 #include "winapp/Modal.h"
 
+#include "winapp/Dpi.h"
+#include "winapp/WindowObject.h"
+
+#include "platform/win32/Win32Text.h"
+
 namespace belmarin::win {
 
 void runModal(HWND dialog, HWND owner)
@@ -57,6 +62,54 @@ void registerDialogClass(HINSTANCE instance, const wchar_t *name, WNDPROC proced
 bool dismisses(UINT message, WPARAM wParam)
 {
     return message == WM_CLOSE || (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL));
+}
+
+ModalWindow::ModalWindow(HINSTANCE instance, HWND owner, const Frame &frame) : owner_(owner)
+{
+    registerDialogClass(instance, frame.className, procedure, frame.icon);
+    window_ = ::CreateWindowExW(frame.exStyle, frame.className, toWide(frame.caption).c_str(), frame.style,
+                                frame.place.left, frame.place.top, frame.place.width, frame.place.height, owner,
+                                nullptr, instance, this);
+    layout_ = ControlLayout(window_);
+}
+
+ModalWindow::~ModalWindow()
+{
+    if (::IsWindow(window_))
+        ::DestroyWindow(window_);
+}
+
+void ModalWindow::runWithOk()
+{
+    ::SetFocus(layout_.get(IDOK));
+    runModal(window_, owner_);
+}
+
+std::optional<LRESULT> ModalWindow::handleOwn(UINT, WPARAM, LPARAM) { return std::nullopt; }
+
+LRESULT CALLBACK ModalWindow::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return forwardToObject(window, message, wParam, lParam, &ModalWindow::handle);
+}
+
+LRESULT ModalWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (dismisses(message, wParam)) {
+        ::ShowWindow(window_, SW_HIDE);
+        return 0;
+    }
+    if (const auto answered = handleOwn(message, wParam, lParam))
+        return *answered;
+    switch (message) {
+    case WM_COMMAND:
+        return 0;
+    case WM_DPICHANGED:
+        scaleTo(HIWORD(wParam));
+        moveToSuggested(window_, lParam);
+        return 0;
+    default:
+        return ::DefWindowProcW(window_, message, wParam, lParam);
+    }
 }
 
 }  // namespace belmarin::win
