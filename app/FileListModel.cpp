@@ -54,10 +54,13 @@ FileListModel::FileListModel(const QFont &font, QObject *parent) : QAbstractList
 {
 }
 
-void FileListModel::setPaths(const TStringList &paths)
+void FileListModel::setPaths(const TStringList &paths) { setRows(paths, {}); }
+
+void FileListModel::setRows(TStringList paths, std::vector<std::string_view> reasons)
 {
     beginResetModel();
-    paths_ = paths;
+    paths_ = std::move(paths);
+    reasons_ = std::move(reasons);
     const QFontMetrics metrics(font_);
     rowSize_ = QSize(widestRowWidth() + kRowSlack, std::max(layout::form2::itemHeight, metrics.height()));
     endResetModel();
@@ -76,7 +79,7 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return displayPath(paths_[static_cast<std::size_t>(index.row())]);
+        return rowText(static_cast<std::size_t>(index.row()));
     case Qt::SizeHintRole:
         return rowSize_;
     default:
@@ -106,8 +109,19 @@ int FileListModel::widestRowWidth() const
     const QFontMetrics metrics(font_);
     int widest = 0;
     for (const Candidate &candidate : longest)
-        widest = std::max(widest, metrics.horizontalAdvance(displayPath(paths_[candidate.second])));
+        widest = std::max(widest, metrics.horizontalAdvance(rowText(candidate.second)));
     return widest;
+}
+
+QString FileListModel::rowText(std::size_t row) const
+{
+    QString text = displayPath(paths_[row]);
+    if (row < reasons_.size() && !reasons_[row].empty()) {
+        const std::string_view reason = reasons_[row];
+        text += QStringLiteral("  （") +
+                QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size())) + QStringLiteral("）");
+    }
+    return text;
 }
 
 }  // namespace belmarin

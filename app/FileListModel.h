@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <string_view>
+#include <vector>
 
 namespace belmarin {
 
@@ -27,15 +28,20 @@ public:
 
     // Replaces all rows with a copy of `paths`, in their order.
     void setPaths(const TStringList &paths);
+    // Replaces all rows with `paths`, each followed by its reason in
+    // `reasons` (as many, or none).
+    void setRows(TStringList paths, std::vector<std::string_view> reasons);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
 private:
     int widestRowWidth() const;
+    QString rowText(std::size_t row) const;
 
     QFont font_;
     TStringList paths_;
+    std::vector<std::string_view> reasons_;
     // Every row has this size, so the view never measures more than one.
     QSize rowSize_;
 };

@@ -167,7 +167,8 @@ void TForm1::BitBtnViewClick()
 {
     if (!Form2)
         return;
-    Form2->setPaths(course_.filesFound());
+    CommandCourse::ViewList rows = course_.viewList();
+    Form2->setRows(std::move(rows.paths), std::move(rows.reasons));
     Form2->exec();
 }
 

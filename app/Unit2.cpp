@@ -10,6 +10,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace belmarin {
 
 TForm2::TForm2(QWidget *parent) : QDialog(parent)
@@ -75,6 +77,11 @@ QFrame *TForm2::createBottomPanel()
 }
 
 void TForm2::setPaths(const TStringList &paths) { model_->setPaths(paths); }
+
+void TForm2::setRows(TStringList paths, std::vector<std::string_view> reasons)
+{
+    model_->setRows(std::move(paths), std::move(reasons));
+}
 
 void TForm2::reject() { accept(); }
 

@@ -6,6 +6,9 @@
 
 #include <QDialog>
 
+#include <string_view>
+#include <vector>
+
 class QFrame;
 class QLabel;
 class QListView;
@@ -22,6 +25,8 @@ public:
 
     // Replaces the listed paths with a copy of `paths`, in their order.
     void setPaths(const TStringList &paths);
+    // Replaces the listed rows with `paths`, each with its reason, if any.
+    void setRows(TStringList paths, std::vector<std::string_view> reasons);
 
     // The button is both OK and Cancel, so Esc and the close box end the
     // window with OK as well.

@@ -1,7 +1,10 @@
 #include "course/CommandCourse.h"
 
 #include "course/CommandTexts.h"
+#include "course/KeptReasonTexts.h"
 
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace belmarin {
@@ -35,6 +38,7 @@ void CommandCourse::scan()
     display_.BitBtnCleanEnabled = false;
     display_.BitBtnViewEnabled = false;
     display_.LabelComment = text::folderEmpty;
+    cleaned_ = false;
     notify();
     runOnWorker([this] { found_ = cleaner_.scan(); }, &CommandCourse::scanCounted);
 }
@@ -83,6 +87,7 @@ void CommandCourse::clean()
 
 void CommandCourse::cleanCounted()
 {
+    cleaned_ = true;
     display_.LabelComment = text::cleanComment(removed_);
     notify();
     pauseThen(&CommandCourse::cleanShown);
@@ -99,6 +104,38 @@ void CommandCourse::cleanShown()
     display_.LabelTotalSpace = sizeText(removed_.bytesRecovered, numbers_);
     display_.PanelReportShown = true;
     display_.BitBtnCleanEnabled = false;
+}
+
+CommandCourse::ViewList CommandCourse::viewList() const
+{
+    // After a stop the cleaner shows what was scanned: most of it was not met.
+    if (!cleaned_ || removed_.stopped)
+        return {filesFound(), {}};
+    // The files found after the Clean, each with why it was kept; then the
+    // folders it kept, which that walk does not list.
+    std::unordered_map<std::string, KeepReason> why;
+    why.reserve(removed_.kept.size());
+    for (const KeptEntry &entry : removed_.kept)
+        why.emplace(entry.path(), entry.reason);
+    ViewList left;
+    for (const std::string_view path : filesFound()) {
+        left.paths.Add(path);
+        const auto found = why.find(std::string(path));
+        if (found == why.end()) {
+            left.reasons.push_back(text::appearedDuringClean);
+            continue;
+        }
+        left.reasons.push_back(text::keptReason(found->second));
+        why.erase(found);
+    }
+    for (const KeptEntry &entry : removed_.kept) {
+        std::string path = entry.path();
+        if (why.erase(path) == 0)
+            continue;
+        left.paths.Add(path);
+        left.reasons.push_back(text::keptReason(entry.reason));
+    }
+    return left;
 }
 
 void CommandCourse::showWaiting(const char *action)

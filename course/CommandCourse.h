@@ -16,7 +16,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace belmarin {
 
@@ -72,6 +74,13 @@ public:
     const WindowDisplay &display() const { return display_; }
     // What View lists: the files of the last Scan, or those a Clean left.
     const TStringList &filesFound() const { return cleaner_.filesFound(); }
+    // What View lists: after a Scan the files it found; after a Clean the
+    // entries it met and left, each with why (`reasons`, one for each path).
+    struct ViewList {
+        TStringList paths;
+        std::vector<std::string_view> reasons;  // empty after a Scan
+    };
+    ViewList viewList() const;
 
 private:
     using Step = void (CommandCourse::*)();
@@ -98,6 +107,8 @@ private:
     WindowDisplay display_;
     ScanReport found_;
     CleanReport removed_;
+    // The last report shown, or about to be, is a Clean's.
+    bool cleaned_ = false;
     std::string waitingText_;
     std::string cleanRefusal_;
     bool progressShown_ = false;

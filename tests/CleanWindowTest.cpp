@@ -71,7 +71,8 @@ struct CleanCase {
     QString comment;
     std::vector<std::string> kept;  // relative to the temporary folder
     std::vector<std::string> gone;
-    std::vector<std::string> listedAfter;  // what View shows afterwards
+    // What View shows afterwards: each entry left, and why.
+    std::vector<std::pair<std::string, std::string>> listedAfter;
     // The user's settings.
     std::vector<std::string> keep = {};
     std::chrono::seconds minimumAge{0};
@@ -128,8 +129,8 @@ TEST_P(CleanWindowTest, RemovesWhatItCanAndReportsIt)
     if (!viewAfterScan)
         return;
     QStringList expected;
-    for (const std::string &path : c.listedAfter)
-        expected << QString::fromStdString(tree.path(path));
+    for (const auto &[path, reason] : c.listedAfter)
+        expected << QString::fromStdString(tree.path(path) + "  （" + reason + "）");
     QStringList listed{"<not shown>"};
     answerNextModal([&](QWidget &modal) {
         listed.clear();
@@ -158,19 +159,19 @@ const CleanCase cleanCases[] = {
          tree.dir("sub");
          ::mkfifo(tree.path("sub/pipe").c_str(), 0600);
      },
-     {}, "0", "1", "3 字节", kInUse, {"sub/pipe"}, {"free"}, {"sub/pipe"}},
+     {}, "0", "1", "3 字节", kInUse, {"sub/pipe"}, {"free"}, {{"sub/pipe", "命名管道,可能有程序在等待"}}},
     {"AFileInUseStaysAndIsListed",
      [](const TempTree &tree, Held &held) {
          held.open(tree.file("busy", 10));
          tree.file("free", 3);
      },
-     {}, "0", "1", "3 字节", kInUse, {"busy"}, {"free"}, {"busy"}},
+     {}, "0", "1", "3 字节", kInUse, {"busy"}, {"free"}, {{"busy", "正在使用中"}}},
     {"ASocketWithAServerStaysAStaleOneGoes",
      [](const TempTree &tree, Held &held) {
          held.socketAt(tree.path("live.sock"), true);
          held.socketAt(tree.path("stale.sock"), false);
      },
-     {}, "0", "1", "0 字节", kInUse, {"live.sock"}, {"stale.sock"}, {"live.sock"}},
+     {}, "0", "1", "0 字节", kInUse, {"live.sock"}, {"stale.sock"}, {{"live.sock", "正在使用中"}}},
     {"NestedFoldersGoInOnePass",
      [](const TempTree &tree, Held &) { tree.file("a/b/c/d/e/f", 1); },
      {}, "5", "1", "1 字节", kAllGone, {}, {"a"}, {}},
@@ -189,12 +190,12 @@ const CleanCase cleanCases[] = {
          tree.dir("empty");
      },
      {}, "1", "2", "6 字节", kInUse, {"keep/inner/busy"}, {"empty", "keep/other", "keep/inner/free"},
-     {"keep/inner/busy"}},
+     {{"keep/inner/busy", "正在使用中"}}},
     // Only the scanned files are deleted; the report never goes negative.
     {"AFileMadeAfterTheScanStays",
      [](const TempTree &tree, Held &) { tree.file("old", 10); },
      [](const TempTree &tree) { tree.file("late", 50); },
-     "0", "1", "10 字节", kInUse, {"late"}, {"old"}, {"late"}},
+     "0", "1", "10 字节", kInUse, {"late"}, {"old"}, {{"late", "清除开始后才出现"}}},
     // The link goes; the folder it leads to and its file do not.
     {"ALinkToAnOutsideFolderGoesAlone",
      [](const TempTree &tree, Held &) {
@@ -209,16 +210,17 @@ const CleanCase cleanCases[] = {
          tree.file("keep/a", 2);
          tree.file("other", 3);
      },
-     {}, "0", "1", "3 字节", kKeptBySettings, {"keep/a"}, {"other"}, {"keep/a"}, {"keep"}},
+     {}, "0", "1", "3 字节", kKeptBySettings, {"keep/a"}, {"other"}, {{"keep/a", "按您的设置保留"}, {"keep", "按您的设置保留"}}, {"keep"}},
     {"AFileYoungerThanTheMinimumAge",
      [](const TempTree &tree, Held &) { tree.file("young", 4); },
-     {}, "0", "0", "0 字节", kKeptBySettings, {"young"}, {}, {"young"}, {}, std::chrono::hours(1)},
+     {}, "0", "0", "0 字节", kKeptBySettings, {"young"}, {}, {{"young", "最近修改或读取过"}}, {}, std::chrono::hours(1)},
     {"InUseAndKeptByTheUser",
      [](const TempTree &tree, Held &held) {
          held.open(tree.file("busy", 1));
          tree.file("keep/a", 2);
      },
-     {}, "0", "0", "0 字节", kInUse, {"busy", "keep/a"}, {}, {"busy", "keep/a"}, {"keep"}},
+     {}, "0", "0", "0 字节", kInUse, {"busy", "keep/a"}, {}, {{"busy", "正在使用中"}, {"keep/a", "按您的设置保留"}, {"keep", "按您的设置保留"}},
+     {"keep"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Folders, CleanWindowTest, testing::ValuesIn(cleanCases),

@@ -5,10 +5,14 @@
 
 #include "course/CommandTexts.h"
 #include "course/SettingsTexts.h"
+#include "platform/posix/UniqueFd.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -66,6 +70,38 @@ TEST_F(CourseTest, FilesTheSettingsKeepGetTheirOwnSentence)
     finish();
     EXPECT_EQ(shown().LabelComment, "一些文件按您的设置被保留!");
     EXPECT_EQ(shown().LabelTotalFile, "0");
+}
+
+// View lists what a Scan found; after a Clean, each entry the Clean met and
+// left, with why; after the next Scan, what that one finds.
+TEST_F(CourseTest, ViewListsWhatACleanLeftAndWhy)
+{
+    file("gone", 1);
+    const std::string kept = file("kept.lock", 2);
+    const std::string held = file("held", 3);
+    const UniqueFd holder(::open(held.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(holder);
+    CleanRules rules;
+    rules.keep = {"*.lock"};
+    course().cleaner().setRules(rules);
+    course().scan();
+    finish();
+    EXPECT_EQ(course().viewList().paths.Count(), 3U);
+    EXPECT_TRUE(course().viewList().reasons.empty());
+
+    course().clean();
+    finish();
+    const CommandCourse::ViewList left = course().viewList();
+    std::map<std::string, std::string_view> rows;
+    ASSERT_EQ(left.reasons.size(), left.paths.Count());
+    for (std::size_t row = 0; row < left.paths.Count(); ++row)
+        rows.emplace(left.paths[row], left.reasons[row]);
+    EXPECT_EQ(rows, (std::map<std::string, std::string_view>{{kept, "按您的设置保留"}, {held, "正在使用中"}}));
+
+    course().scan();
+    finish();
+    EXPECT_EQ(course().viewList().paths.Count(), 2U);
+    EXPECT_TRUE(course().viewList().reasons.empty());
 }
 
 TEST(CleanComment, TheWarningStandsForEveryFileLeftButThoseTheSettingsOrOtherUsersKept)

@@ -1,0 +1,17 @@
+// Why an entry stayed, as the windows' View says it after a Clean.
+#pragma once
+
+#include "platform/KeepReason.h"
+
+#include <string_view>
+
+namespace belmarin::text {
+
+// A short Chinese phrase in the windows' style; empty for KeepReason::none.
+std::string_view keptReason(KeepReason reason);
+
+// For a file found after a Clean that the Clean never met: made, or made
+// again, while it ran.
+inline constexpr std::string_view appearedDuringClean = "清除开始后才出现";
+
+}  // namespace belmarin::text
