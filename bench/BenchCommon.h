@@ -33,7 +33,6 @@ int runExecute(const Args &args);
 int runMemory(const Args &args);
 int runScan(const Args &args);
 int runClean(const Args &args);
-int runView(const Args &args);
 int runPicture(const Args &args);
 int runChain(const Args &args);
 

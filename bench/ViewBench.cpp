@@ -1,4 +1,5 @@
-// Opening the file list window on a large list: fill, show, first paint.
+// belmarin-view-bench N: opening the file list window on a list of N paths:
+// fill, show, first paint.
 #include "app/Unit2.h"
 #include "bench/BenchCommon.h"
 #include "components/StringList.h"
@@ -72,12 +73,10 @@ private:
     std::filesystem::path path_;
 };
 
-}  // namespace
-
 int runView(const Args &args)
 {
     if (args.size() != 1) {
-        std::fputs("usage: belmarin-bench view N\n", stderr);
+        std::fputs("usage: belmarin-view-bench N\n", stderr);
         return 2;
     }
     char *end = nullptr;
@@ -111,4 +110,8 @@ int runView(const Args &args)
     return 0;
 }
 
+}  // namespace
+
 }  // namespace belmarin::bench
+
+int main(int argc, char *argv[]) { return belmarin::bench::runView(belmarin::bench::Args(argv + 1, argv + argc)); }

@@ -1,33 +1,10 @@
-// belmarin-bench MODE ARGS: times one piece of the program and prints one line.
+// belmarin-bench MODE ARGS: times one piece of the program and prints one
+// line. It links no Qt, whose loading would count against every mode; the
+// file list window has belmarin-view-bench.
 #include "bench/BenchCommon.h"
 
-#include <sys/resource.h>
-
 #include <cstdio>
-#include <fstream>
 #include <string_view>
-
-namespace belmarin::bench {
-
-long peakRssKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-long currentRssKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return 0;
-}
-
-}  // namespace belmarin::bench
 
 namespace {
 
@@ -47,7 +24,6 @@ constexpr Mode kModes[] = {
      belmarin::bench::runChain},
     {"picture", "picture DIR [N [P MIB]]   N in-use pictures for the temporary folder DIR, beside P programs with MIB MiB environments each",
      belmarin::bench::runPicture},
-    {"view", "view N                    fill and show the file list window with N paths", belmarin::bench::runView},
 };
 
 int usage()

@@ -6,7 +6,8 @@
 #   FILES   files in the tree, ten to a folder (default 100000: 100,000 files
 #           in 10,000 folders; 1000000 gives 1,000,000 files in 100,000)
 # Environment: BUILD_DIR (default build), BENCH (a belmarin-bench to time
-# instead of the build's), CLI (a belmarin-cli likewise), RUNS (default 3),
+# instead of the build's), CLI (a belmarin-cli) and VIEW_BENCH (a
+# belmarin-view-bench) likewise, RUNS (default 3),
 # CHAIN_DEPTH (default 2000), and those of hostile.sh, which it runs last.
 #
 # The tree lives on tmpfs (/dev/shm) when there is one, else below the build
@@ -19,6 +20,7 @@ build=${BUILD_DIR:-build}
 source bench/common.sh
 bench=$(built "$build" belmarin-bench "${BENCH:-$build/bench/belmarin-bench}")
 cli=$(built "$build" belmarin-cli "${CLI:-$build/cli/belmarin-cli}")
+view_bench=$(built "$build" belmarin-view-bench "${VIEW_BENCH:-$build/bench/belmarin-view-bench}")
 runs=${RUNS:-3}
 chain_depth=${CHAIN_DEPTH:-2000}
 
@@ -170,6 +172,6 @@ echo "== finder memory for 1,000,000 listed paths"
 "$bench" memory 1000000
 
 echo "== file list window with 1,000,000 rows"
-"$bench" view 1000000
+"$view_bench" 1000000
 
 CLI=$cli bench/hostile.sh
