@@ -89,7 +89,7 @@ TEST_F(Enumerate, FolderTheUserMayNotReadIsReported)
     if (readable) {
         for (const std::string &folder : {below, elsewhere})
             lockOut(folder, false);
-        GTEST_SKIP() << "this account reads every folder whatever its access list says (root under Wine)";
+        GTEST_SKIP() << "this system lets the account read a folder whatever its access list says (Wine does)";
     }
     for (const std::string &folder : {below, elsewhere}) {
         EXPECT_EQ(namesOf(list(folder + "\\")), Names{}) << folder;
