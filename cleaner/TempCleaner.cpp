@@ -98,6 +98,12 @@ void TempCleaner::countScanned(std::int64_t foldersWalked)
     scan_.TotalSpace = FindFile1.TotalSize();
 }
 
+std::shared_ptr<const TStringList> TempCleaner::takeFilesToClean()
+{
+    bytesToClean_ = FindFile1.TotalSize();
+    return std::make_shared<const TStringList>(FindFile1.TakeFiles());
+}
+
 bool TempCleaner::prepareClean()
 {
     DeleteRules deleteRules;
@@ -131,7 +137,7 @@ CleanReport TempCleaner::clean()
     if (!prepareClean())
         return cleanUnjudged();
     // The entries kept are items of the scanned list, which they share.
-    const auto scanned = std::make_shared<const TStringList>(FindFile1.TakeFiles());
+    const auto scanned = takeFilesToClean();
     return cleanAfterDeletes(deleteFiles(scanned, os_, changeOptions()), scanned, FolderList::walkedAgain);
 }
 
@@ -148,7 +154,7 @@ CleanReport TempCleaner::scanAndClean()
     // The walk finds every folder: none is listed again.
     if (!deletes || !deletes->started()) {
         scan();
-        const auto scanned = std::make_shared<const TStringList>(FindFile1.TakeFiles());
+        const auto scanned = takeFilesToClean();
         return cleanAfterDeletes(deleteFiles(scanned, os_, changeOptions()), scanned, FolderList::fromWalk);
     }
     // Before it lists a folder, the finder has listed every file of the
@@ -176,7 +182,7 @@ CleanReport TempCleaner::scanAndClean()
     handOver(1);
     const bool walkStopped = FindFile1.Stopped();
     // Its names stay where they are, where the deletes still read them.
-    const auto scanned = std::make_shared<const TStringList>(FindFile1.TakeFiles());
+    const auto scanned = takeFilesToClean();
     FileDeletes files = deletes->finish(scanned);
     files.stopped = files.stopped || walkStopped;
     return cleanAfterDeletes(std::move(files), scanned, FolderList::fromWalk);
@@ -220,7 +226,7 @@ CleanReport TempCleaner::cleanAfterDeletes(FileDeletes files, const std::shared_
 void TempCleaner::meetSizeLimit(CleanReport &report)
 {
     // The files found, as Scan counts them, less what the clean freed.
-    const std::int64_t left = std::max<std::int64_t>(scan_.TotalSpace - report.bytesRecovered, 0);
+    const std::int64_t left = std::max<std::int64_t>(bytesToClean_ - report.bytesRecovered, 0);
     SizeLimitDeletes deletes = belmarin::meetSizeLimit(os_, rules_, changeOptions(), left, report.kept);
     report.filesRemoved += deletes.report.filesRemoved;
     report.bytesRecovered += std::min(deletes.report.bytesRecovered, INT64_MAX - report.bytesRecovered);

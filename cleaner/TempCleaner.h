@@ -70,6 +70,9 @@ private:
     // when what it meets was counted before.
     void walkTree(bool countsEntries);
     ScanReport scan(bool countsEntries);
+    // The files the finder found, for a clean to delete, and their bytes
+    // noted: those of the latest walk, whether a Scan's or a Clean's count.
+    std::shared_ptr<const TStringList> takeFilesToClean();
     // Prepares the services' deletes under the rules; false when they cannot
     // tell what is in use.
     bool prepareClean();
@@ -100,6 +103,7 @@ private:
     WorkMonitor *monitor_ = nullptr;
     CleanRules rules_;
     KeepPatterns keepPatterns_;  // those of rules_, from the latest clean
+    std::int64_t bytesToClean_ = 0;  // of the files the latest clean took from the finder
     std::string TempDir_;
     std::string shownTempDir_;
     ScanReport scan_;

@@ -99,6 +99,35 @@ TEST(SizeBudget, FilesTakenForItEmptyTheirFolderAndADryRunCountsTheSame)
     }
 }
 
+// The window may Clean again without a Scan between: what the first left,
+// as its count walked it, is what the second measures against the budget.
+TEST(SizeBudget, ASecondCleanMeasuresWhatTheFirstLeft)
+{
+    test::ScratchDir scratch;
+    test::ScopedTmpdir tmpdir{scratch.path()};
+    ASSERT_TRUE(agedFile(scratch, "a", seconds(0)));
+    ASSERT_TRUE(agedFile(scratch, "b", minutes(30)));
+    ASSERT_TRUE(agedFile(scratch, "c", hours(1)));
+    ThreeHoursAhead os;
+    TempCleaner cleaner(os);
+    ASSERT_TRUE(cleaner.locateTempDir());
+    CleanRules rules;
+    rules.minimumAge = std::chrono::days(7);
+    rules.maxSize = {SizeLimit::Kind::bytes, 2500};
+    cleaner.setRules(rules);
+    cleaner.scan();
+    const CleanReport first = cleaner.clean();
+    EXPECT_EQ(first.budget->filesRemoved, 1);
+    EXPECT_EQ(first.budget->bytesLeft, 2000);
+    const CleanReport second = cleaner.clean();
+    EXPECT_EQ(second.filesRemoved, 0);
+    EXPECT_EQ(second.budget->bytesLeft, 2000);
+    EXPECT_TRUE(second.budget->met());
+    EXPECT_FALSE(exists(scratch / "a"));
+    EXPECT_TRUE(exists(scratch / "b"));
+    EXPECT_TRUE(exists(scratch / "c"));
+}
+
 // Within the budget nothing more goes, and a share of a file system whose
 // size the services cannot tell takes nothing.
 TEST(SizeBudget, TakesNothingWithinItOrWithoutItsSize)
