@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <string>
 
 namespace belmarin {
@@ -26,15 +27,25 @@ protected:
     std::chrono::system_clock::time_point now() const override { return std::chrono::system_clock::now() + hours(3); }
 };
 
-// A file of 1000 bytes last used `later` than now: to the services, three
-// hours less that old.
-bool agedFile(const test::ScratchDir &scratch, const std::string &relative, seconds later)
+// Files of 1000 bytes, each last used its time `later` than now: to the
+// services, three hours less that old.
+struct AgedFile {
+    const char *relative;
+    seconds later;
+};
+
+bool agedFiles(const test::ScratchDir &scratch, std::initializer_list<AgedFile> files)
 {
-    const std::string path = scratch.makeFile(relative, 1000);
-    const auto when = std::chrono::system_clock::now() + later;
-    const timespec at{static_cast<time_t>(std::chrono::duration_cast<seconds>(when.time_since_epoch()).count()), 0};
-    const timespec times[2] = {at, at};
-    return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    for (const AgedFile &file : files) {
+        const std::string path = scratch.makeFile(file.relative, 1000);
+        const auto when = std::chrono::system_clock::now() + file.later;
+        const timespec at{static_cast<time_t>(std::chrono::duration_cast<seconds>(when.time_since_epoch()).count()),
+                          0};
+        const timespec times[2] = {at, at};
+        if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+    }
+    return true;
 }
 
 // A clean under `rules` through `os`, as belmarin-cli runs one, or as the
@@ -70,9 +81,7 @@ TEST(SizeBudget, FilesTakenForItEmptyTheirFolderAndADryRunCountsTheSame)
         SCOPED_TRACE(std::string(c.dryRun ? "dry run" : "clean") + (c.asTheWindowDoes ? ", as the window" : ""));
         test::ScratchDir scratch;
         test::ScopedTmpdir tmpdir{scratch.path()};
-        ASSERT_TRUE(agedFile(scratch, "sub/old", seconds(0)));
-        ASSERT_TRUE(agedFile(scratch, "sub/newer", minutes(30)));
-        ASSERT_TRUE(agedFile(scratch, "young", minutes(150)));
+        ASSERT_TRUE(agedFiles(scratch, {{"sub/old", seconds(0)}, {"sub/newer", minutes(30)}, {"young", minutes(150)}}));
         CleanRules rules;
         rules.minimumAge = hours(2) + minutes(45);
         rules.dryRun = c.dryRun;
@@ -105,9 +114,7 @@ TEST(SizeBudget, ASecondCleanMeasuresWhatTheFirstLeft)
 {
     test::ScratchDir scratch;
     test::ScopedTmpdir tmpdir{scratch.path()};
-    ASSERT_TRUE(agedFile(scratch, "a", seconds(0)));
-    ASSERT_TRUE(agedFile(scratch, "b", minutes(30)));
-    ASSERT_TRUE(agedFile(scratch, "c", hours(1)));
+    ASSERT_TRUE(agedFiles(scratch, {{"a", seconds(0)}, {"b", minutes(30)}, {"c", hours(1)}}));
     ThreeHoursAhead os;
     TempCleaner cleaner(os);
     ASSERT_TRUE(cleaner.locateTempDir());
@@ -149,8 +156,7 @@ TEST(SizeBudget, TakesNothingWithinItOrWithoutItsSize)
         SCOPED_TRACE(c.name);
         test::ScratchDir scratch;
         test::ScopedTmpdir tmpdir{scratch.path()};
-        ASSERT_TRUE(agedFile(scratch, "a", seconds(0)));
-        ASSERT_TRUE(agedFile(scratch, "b", minutes(30)));
+        ASSERT_TRUE(agedFiles(scratch, {{"a", seconds(0)}, {"b", minutes(30)}}));
         CleanRules rules;
         rules.minimumAge = std::chrono::days(7);
         rules.maxSize = c.limit;
