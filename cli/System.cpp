@@ -58,7 +58,7 @@ bool terminalClearsLines()
 
 void useBinaryStdout() {}
 
-std::vector<std::string> commandLineArguments(int argc, char *argv[]) { return {argv, argv + argc}; }
+std::vector<std::string> commandLineArguments(int argc, ArgumentChar *argv[]) { return {argv, argv + argc}; }
 
 void prepareConsole() {}
 

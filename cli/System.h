@@ -10,9 +10,16 @@
 
 namespace belmarin::cli {
 
-// The command line in UTF-8: on Windows read from the wide command line, as
-// the ANSI code page would turn a name such as 临时 into "??".
-std::vector<std::string> commandLineArguments(int argc, char *argv[]);
+// What the program's entry is given: on Windows the wide arguments (wmain),
+// as the ANSI code page would turn a name such as 临时 into "??".
+#ifdef _WIN32
+using ArgumentChar = wchar_t;
+#else
+using ArgumentChar = char;
+#endif
+
+// The command line in UTF-8.
+std::vector<std::string> commandLineArguments(int argc, ArgumentChar *argv[]);
 
 // On Windows, Ctrl-Break, closing the console, logoff and shutdown then stop
 // the work as Ctrl-C does (see InterruptStopsWork). Nothing elsewhere.

@@ -25,7 +25,14 @@ int afterOutput(int status)
 
 }  // namespace
 
+// On Windows the C runtime hands over the wide arguments itself (wmain, with
+// -municode): no shell library is loaded to split the command line, and a
+// console program that loads none hears of logoff and shutdown.
+#ifdef _WIN32
+int wmain(int argc, wchar_t *argv[])
+#else
 int main(int argc, char *argv[])
+#endif
 {
     belmarin::cli::useBinaryStdout();
     belmarin::cli::prepareConsole();

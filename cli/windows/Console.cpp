@@ -7,7 +7,6 @@
 #include "platform/win32/Win32Text.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -16,17 +15,13 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace belmarin::cli {
 
 namespace {
-
-struct LocalFreer {
-    void operator()(void *memory) const { ::LocalFree(memory); }
-};
 
 bool isConsole(HANDLE handle)
 {
@@ -158,15 +153,11 @@ BOOL WINAPI onConsoleEvent(DWORD event)
 
 }  // namespace
 
-std::vector<std::string> commandLineArguments(int argc, char *argv[])
+std::vector<std::string> commandLineArguments(int argc, ArgumentChar *argv[])
 {
-    int count = 0;
-    const std::unique_ptr<LPWSTR, LocalFreer> wide(::CommandLineToArgvW(::GetCommandLineW(), &count));
-    if (!wide || count <= 0)
-        return {argv, argv + argc};
     std::vector<std::string> arguments;
-    for (int i = 0; i < count; ++i)
-        arguments.push_back(toUtf8(wide.get()[i]));
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(toUtf8(argv[i]));
     return arguments;
 }
 

@@ -9,8 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cwchar>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -370,6 +372,34 @@ TEST_F(Cli, ProgramCarriesAManifestAndItsVersion)
     EXPECT_EQ("belmarin-cli " + versionString(program, L"FileVersion"), printed[0]);
     EXPECT_EQ(versionString(program, L"OriginalFilename"), "belmarin-cli.exe");
     EXPECT_EQ(versionString(program, L"ProductName"), "Belmarin");
+}
+
+// Windows tells a console program of logoff and shutdown only when it loads
+// no window library (user32, which the shell's and COM's libraries bring):
+// belmarin-cli.exe imports none, so those stop a clean as Ctrl-C does.
+TEST_F(Cli, ProgramLoadsNoWindowLibrary)
+{
+    std::wstring program = toWide(BELMARIN_CLI);
+    std::replace(program.begin(), program.end(), L'/', L'\\');
+    const HMODULE image = ::LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_TRUE(image);
+    // Mapped as an image: its parts lie at their addresses. The low bits of
+    // the handle only say how it was loaded.
+    const auto *base = reinterpret_cast<const BYTE *>(reinterpret_cast<ULONG_PTR>(image) & ~ULONG_PTR{3});
+    const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
+    const auto *headers = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY &directory = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    std::vector<std::string> imported;
+    for (auto *entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR *>(base + directory.VirtualAddress);
+         directory.VirtualAddress != 0 && entry->Name != 0; ++entry) {
+        std::string name(reinterpret_cast<const char *>(base + entry->Name));
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        imported.push_back(name);
+    }
+    ::FreeLibrary(image);
+    ASSERT_NE(std::find(imported.begin(), imported.end(), "kernel32.dll"), imported.end()) << "imports not read";
+    for (const char *window : {"user32.dll", "gdi32.dll", "shell32.dll", "ole32.dll", "comctl32.dll"})
+        EXPECT_EQ(std::find(imported.begin(), imported.end(), window), imported.end()) << window;
 }
 
 // On a console, names outside the ANSI code page show as they are, in the
