@@ -20,6 +20,7 @@ enum class TempFolderRefusal : std::uint8_t {
     homeFolder,      // the user's home folder or another user's, or a folder that holds one
     systemTree,      // the system's own files (/etc, /usr, /var and the like), or a folder in them
     windowsFolder,   // Windows' own folders, or a folder that holds one
+    networkFolder,   // on another computer: a network share, or a drive mapped to one
 };
 
 // A short English explanation, to follow "cannot use FOLDER: ".
@@ -50,6 +51,8 @@ constexpr std::string_view refusalText(TempFolderRefusal refusal)
         return "it is one of the system's own folders (/etc, /usr, /var and the like), or lies inside one";
     case TempFolderRefusal::windowsFolder:
         return "it is, or holds, one of Windows' own folders (the Windows folder, Program Files, ProgramData)";
+    case TempFolderRefusal::networkFolder:
+        return "it is on another computer (a network share, or a drive mapped to one)";
     }
     return "it is not a usable temporary folder";
 }

@@ -228,7 +228,7 @@ TempFolderRefusal Win32TempRoot::takeFolder(const std::wstring &configured)
     // Refused before it is opened: a share that does not answer would hold
     // the start up.
     if (onAnotherComputer(configured))
-        return TempFolderRefusal::unusable;
+        return TempFolderRefusal::networkFolder;
     UniqueHandle folder(::CreateFileW(withLongPathPrefix(configured).c_str(), FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -241,8 +241,10 @@ TempFolderRefusal Win32TempRoot::takeFolder(const std::wstring &configured)
         return TempFolderRefusal::notAFolder;
     // Emptying a drive's root would empty the drive, whatever name leads there.
     const std::wstring finalPath = finalPathOf(folder.get());
-    if (finalPath.empty() || onAnotherComputer(finalPath))
+    if (finalPath.empty())
         return TempFolderRefusal::unusable;
+    if (onAnotherComputer(finalPath))
+        return TempFolderRefusal::networkFolder;
     if (isVolumeRoot(finalPath) || isVolumeRoot(configured))
         return TempFolderRefusal::systemRoot;
     // GetTempPathW falls back to the Windows folder, and a wrong TMP can name

@@ -77,7 +77,7 @@ TEST(TempPath, RefusesAFolderOnAnotherComputer)
     for (const std::string configured :
          {"\\\\server\\share\\tmp", "\\\\server\\share", "//server/share/tmp", "\\\\?\\UNC\\server\\share\\tmp"}) {
         Win32OsServices os(configured);
-        EXPECT_EQ(os.tempFolderRefusal(), TempFolderRefusal::unusable) << configured;
+        EXPECT_EQ(os.tempFolderRefusal(), TempFolderRefusal::networkFolder) << configured;
         EXPECT_EQ(os.tempPath(), "") << configured;
     }
 }
@@ -95,7 +95,7 @@ TEST(TempPath, RefusesADriveMappedToAShare)
     if (mapped.empty())
         GTEST_SKIP() << "no drive of this machine is mapped to a share";
     Win32OsServices os(mapped + "tmp");
-    EXPECT_EQ(os.tempFolderRefusal(), TempFolderRefusal::unusable) << mapped;
+    EXPECT_EQ(os.tempFolderRefusal(), TempFolderRefusal::networkFolder) << mapped;
 }
 
 // The folders read from the registry and the token, without the shell, are
