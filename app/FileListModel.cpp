@@ -1,5 +1,6 @@
 #include "app/FileListModel.h"
 
+#include "course/KeptReasonTexts.h"
 #include "course/WindowLayout.h"
 
 #include <QByteArrayView>
@@ -116,11 +117,8 @@ int FileListModel::widestRowWidth() const
 QString FileListModel::rowText(std::size_t row) const
 {
     QString text = displayPath(paths_[row]);
-    if (row < reasons_.size() && !reasons_[row].empty()) {
-        const std::string_view reason = reasons_[row];
-        text += QStringLiteral("  （") +
-                QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size())) + QStringLiteral("）");
-    }
+    if (row < reasons_.size())
+        text += QString::fromStdString(text::rowReason(reasons_[row]));
     return text;
 }
 

@@ -39,4 +39,14 @@ std::string_view keptReason(KeepReason reason)
     return "";
 }
 
+std::string rowReason(std::string_view reason)
+{
+    if (reason.empty())
+        return {};
+    std::string text = "  （";
+    text += reason;
+    text += "）";
+    return text;
+}
+
 }  // namespace belmarin::text

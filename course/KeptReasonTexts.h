@@ -3,6 +3,7 @@
 
 #include "platform/KeepReason.h"
 
+#include <string>
 #include <string_view>
 
 namespace belmarin::text {
@@ -13,5 +14,8 @@ std::string_view keptReason(KeepReason reason);
 // For a file found after a Clean that the Clean never met: made, or made
 // again, while it ran.
 inline constexpr std::string_view appearedDuringClean = "清除开始后才出现";
+
+// What follows a path in View's row: the reason in brackets, or nothing.
+std::string rowReason(std::string_view reason);
 
 }  // namespace belmarin::text

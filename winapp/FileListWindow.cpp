@@ -1,5 +1,6 @@
 #include "winapp/FileListWindow.h"
 
+#include "course/KeptReasonTexts.h"
 #include "course/WindowTexts.h"
 #include "winapp/ControlIds.h"
 #include "winapp/Dpi.h"
@@ -76,7 +77,7 @@ void FileListWindow::placeControls()
     move(layout_.get(form2::Panel1), 0, top + listHeight, width, bottom);
 }
 
-void FileListWindow::setPaths(const TStringList &paths)
+void FileListWindow::setRows(const TStringList &paths, const std::vector<std::string_view> &reasons)
 {
     const HWND list = layout_.get(form2::ListBoxView);
     ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
@@ -85,7 +86,7 @@ void FileListWindow::setPaths(const TStringList &paths)
     const MeasuringDc dc(list, layout_.font(FontKind::dialog));
     widestItem_ = 0;
     for (std::size_t i = 0; i < paths.Count(); ++i) {
-        const std::wstring path = toWide(paths.Get(i));
+        const std::wstring path = toWide(paths.Get(i) + (i < reasons.size() ? text::rowReason(reasons[i]) : ""));
         ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
         SIZE size{};
         if (::GetTextExtentPoint32W(dc.get(), path.c_str(), static_cast<int>(path.size()), &size))

@@ -5,6 +5,9 @@
 #include "components/StringList.h"
 #include "winapp/Modal.h"
 
+#include <string_view>
+#include <vector>
+
 #include <windows.h>
 
 namespace belmarin::win {
@@ -14,8 +17,9 @@ public:
     // Made once, hidden, owned by `owner`.
     FileListWindow(HINSTANCE instance, HWND owner);
 
-    // Replaces the list's items with a copy of `paths`, in their order.
-    void setPaths(const TStringList &paths);
+    // Replaces the list's items with `paths`, in their order, each followed
+    // by its reason in `reasons` (as many, or none).
+    void setRows(const TStringList &paths, const std::vector<std::string_view> &reasons);
     // Returns when the window is closed by its button, Enter, Esc or its close box.
     void showModal() { runWithOk(); }
 

@@ -65,7 +65,8 @@ void MainWindow::showDisplay()
 
 void MainWindow::BitBtnViewClick()
 {
-    form2_->setPaths(course_.filesFound());
+    const CommandCourse::ViewList rows = course_.viewList();
+    form2_->setRows(rows.paths, rows.reasons);
     form2_->showModal();
 }
 

@@ -87,6 +87,7 @@ TEST_F(SecondaryWindowTest, ViewListsTheFilesFoundInBreadthFirstOrder)
     closedBy(form2(), WM_CLOSE, 0);
 }
 
+// Each with why it stayed, in the window's words.
 TEST_F(SecondaryWindowTest, ViewAfterCleanListsWhatWasKept)
 {
     scratch.makeFile("tmp/gone.txt", 1);
@@ -97,7 +98,7 @@ TEST_F(SecondaryWindowTest, ViewAfterCleanListsWhatWasKept)
     scan();
     clean();
     openModal(BitBtnView, form2());
-    EXPECT_EQ(listItems(list()), std::vector<std::wstring>{toWide(held)});
+    EXPECT_EQ(listItems(list()), std::vector<std::wstring>{toWide(held) + L"  （正在使用中）"});
     closedBy(form2(), WM_COMMAND, IDOK);
 }
 
