@@ -68,7 +68,7 @@ void writeStdout(std::string_view text) { std::fwrite(text.data(), 1, text.size(
 std::string_view helpPlaces()
 {
     return "The temporary folder is --temp-dir, else $TMPDIR, else /tmp.\n"
-           "Settings: $XDG_CONFIG_HOME/belmarin/belmarin.conf (MinimumAge=, Keep=).\n";
+           "Settings: $XDG_CONFIG_HOME/belmarin/belmarin.conf (MinimumAge=, Keep=, MaxSize=, MaxSizeMinimumAge=).\n";
 }
 
 #endif

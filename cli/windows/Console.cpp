@@ -206,7 +206,7 @@ std::string_view helpPlaces()
 {
     return "The temporary folder is --temp-dir, else what Windows gives: %TMP%, else %TEMP%,\n"
            "else the profile's; for SYSTEM, C:\\Windows\\SystemTemp.\n"
-           "Settings: %APPDATA%\\belmarin\\belmarin.conf (MinimumAge=, Keep=).\n";
+           "Settings: %APPDATA%\\belmarin\\belmarin.conf (MinimumAge=, Keep=, MaxSize=, MaxSizeMinimumAge=).\n";
 }
 
 }  // namespace belmarin::cli
