@@ -1,5 +1,5 @@
 #include "app/Program.h"
-#include "platform/posix/RuntimeFolder.h"
+#include "platform/linux/RuntimeFolder.h"
 #include "platform/SystemServices.h"
 
 #include <BelmarinVersion.h>

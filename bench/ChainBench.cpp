@@ -4,8 +4,8 @@
 // the square of the depth.
 #include "bench/BenchCommon.h"
 #include "cleaner/TempCleaner.h"
-#include "platform/posix/PosixOsServices.h"
-#include "platform/posix/UniqueFd.h"
+#include "platform/linux/LinuxOsServices.h"
+#include "platform/linux/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,7 +78,7 @@ int runChain(const Args &args)
     int status = 1;
     if (absolute && makeChain(top, depth)) {
         ::setenv("TMPDIR", absolute.get(), 1);
-        PosixOsServices os;
+        LinuxOsServices os;
         TempCleaner cleaner(os);
         if (cleaner.locateTempDir()) {
             const long baseKb = currentRssKb();

@@ -1,7 +1,7 @@
 // Scan's walk and Clean's work over a real tree, without the pauses.
 #include "bench/BenchCommon.h"
 #include "cleaner/TempCleaner.h"
-#include "platform/posix/PosixOsServices.h"
+#include "platform/linux/LinuxOsServices.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +21,7 @@ int withCleanerOn(const Args &args, const char *mode, const Work &work)
         return 2;
     }
     ::setenv("TMPDIR", args[0].c_str(), 1);
-    PosixOsServices os;
+    LinuxOsServices os;
     TempCleaner cleaner(os);
     if (!cleaner.locateTempDir()) {
         std::fprintf(stderr, "not a usable folder: %s\n", args[0].c_str());

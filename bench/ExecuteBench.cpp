@@ -2,7 +2,7 @@
 // large generated one.
 #include "bench/BenchCommon.h"
 #include "components/FindFile.h"
-#include "platform/posix/PosixOsServices.h"
+#include "platform/linux/LinuxOsServices.h"
 
 #include <cstdio>
 #include <string>
@@ -76,7 +76,7 @@ int runExecute(const Args &args)
         std::fputs("usage: belmarin-bench execute DIR\n", stderr);
         return 2;
     }
-    PosixOsServices os;
+    LinuxOsServices os;
     TFindFile finder(os);
     finder.SetAttributes(filesAndFolders());
     finder.SetDirectory(args[0]);

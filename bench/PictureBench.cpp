@@ -1,8 +1,8 @@
 // The cost of one in-use picture, which a long clean takes again every second,
 // alone or beside a crowd of processes carrying large environments.
 #include "bench/BenchCommon.h"
-#include "platform/posix/DirHandle.h"
-#include "platform/posix/linux-use/InUseFiles.h"
+#include "platform/linux/DirHandle.h"
+#include "platform/linux/in-use/InUseFiles.h"
 
 #include <fcntl.h>
 #include <signal.h>

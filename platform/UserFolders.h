@@ -1,5 +1,5 @@
 // Where the user's own folders are. The one place that asks the operating
-// system: posix/UserFolders.cpp on POSIX systems, win32/Win32UserFolders.cpp on Windows.
+// system: linux/UserFolders.cpp on Linux, win32/Win32UserFolders.cpp on Windows.
 // Every text is UTF-8.
 #pragma once
 

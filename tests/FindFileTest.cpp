@@ -1,9 +1,9 @@
 // The finder's walk, selection and counting, first on an in-memory tree where
 // the entry order and each folder's contents are chosen, then on real folders.
 #include "components/FindFile.h"
-#include "platform/posix/DirHandle.h"
-#include "platform/posix/PosixOsServices.h"
-#include "platform/posix/UniqueFd.h"
+#include "platform/linux/DirHandle.h"
+#include "platform/linux/LinuxOsServices.h"
+#include "platform/linux/UniqueFd.h"
 #include "tests/platform/TempFolderFixture.h"
 #include "tests/support/FakeOsServices.h"
 #include "tests/support/ScratchDir.h"
@@ -268,7 +268,7 @@ TEST_F(FindFileOnDisk, TrailingSeparatorMakesNoDifference)
     scratch.makeFile("a", 3);
     scratch.makeFile("sub/b", 4);
     test::ScopedTmpdir tmpdir(scratch.path());
-    PosixOsServices os;
+    LinuxOsServices os;
     TFindFile finder(os);
     finder.SetRecurse(true);
     finder.SetDirectory(scratch.path());
@@ -284,7 +284,7 @@ TEST_F(FindFileOnDisk, TrailingSeparatorMakesNoDifference)
 TEST_F(FindFileOnDisk, MissingFolderGivesEmptyResult)
 {
     test::ScopedTmpdir tmpdir(scratch.path());
-    PosixOsServices os;
+    LinuxOsServices os;
     TFindFile finder(os);
     finder.SetRecurse(true);
     finder.SetDirectory(scratch / "missing");
@@ -323,7 +323,7 @@ TEST_F(FindFileOnDisk, SelectionByAttributes)
     };
 
     test::ScopedTmpdir tmpdir(scratch.path());
-    PosixOsServices os;
+    LinuxOsServices os;
     TFindFile finder(os);
     finder.SetRecurse(true);
     finder.SetDirectory(scratch.path());
@@ -468,7 +468,7 @@ TEST_F(DeepTree, MoreDeepFoldersAtOneLevelThanAreHeldOpen)
 // Real services that swap a folder for a link to a folder outside, with the
 // same names inside, once the folder `swapAfter` has been read for its
 // subfolders: the walk has then taken note of the folder to be swapped.
-class SwappingServices : public PosixOsServices {
+class SwappingServices : public LinuxOsServices {
 public:
     SwappingServices(std::string swapAfter, std::string target, std::string outside)
         : swapAfter_(std::move(swapAfter)), target_(std::move(target)), outside_(std::move(outside))
@@ -477,7 +477,7 @@ public:
 
     void enumerateFolderSubfolders(const FolderTable &folders, FolderId folder, const NameSink &sink) override
     {
-        PosixOsServices::enumerateFolderSubfolders(folders, folder, sink);
+        LinuxOsServices::enumerateFolderSubfolders(folders, folder, sink);
         if (!swapped && folders.pathOf(folder) == swapAfter_) {
             swapped = ::rename(target_.c_str(), (target_ + ".moved").c_str()) == 0 &&
                       ::symlink(outside_.c_str(), target_.c_str()) == 0;
@@ -571,7 +571,7 @@ TEST_F(MountedEntries, MountPointIsListedButNeitherCountedNorEntered)
             ::mount(big.c_str(), in("file-mount").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
             ::mount((outside + "/folder").c_str(), in("folder-mount").c_str(), nullptr, MS_BIND, nullptr) != 0)
             return "skip";
-        PosixOsServices services;
+        LinuxOsServices services;
         TFindFile finder(services);
         listEverything(finder, root);
         Paths files = finder.Files().toVector();

@@ -3,7 +3,7 @@
 #include "tests/MainWindowTest.h"
 
 #include "app/Program.h"
-#include "platform/posix/RuntimeFolder.h"
+#include "platform/linux/RuntimeFolder.h"
 #include "tests/support/ScopedVariable.h"
 
 #include <QFrame>

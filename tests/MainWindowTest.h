@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/Main.h"
-#include "platform/posix/PosixOsServices.h"
+#include "platform/linux/LinuxOsServices.h"
 #include "tests/QStringPrinter.h"
 #include "tests/support/PastHiddenUseGrace.h"
 #include "tests/support/ScratchDir.h"
@@ -35,7 +35,7 @@ namespace belmarin::test {
 // that makes each folder and each delete slow. Commands call them on their
 // own thread. Past the grace for folders changed lately, the folders a clean
 // empties go as root and as an ordinary user.
-class RecordingServices : public PastHiddenUseGrace<PosixOsServices> {
+class RecordingServices : public PastHiddenUseGrace<LinuxOsServices> {
 public:
     // The window pauses on its clock, never through the services.
     void pause(std::chrono::milliseconds) override { ADD_FAILURE() << "the window paused through the services"; }
@@ -50,7 +50,7 @@ public:
         // As a folder without read permission is for anyone but root.
         refused_ = !refusedName.empty() && folders.nameOf(folder) == refusedName;
         if (!refused_)
-            PosixOsServices::enumerateFolder(folders, folder, wildcard, mask, sink);
+            LinuxOsServices::enumerateFolder(folders, folder, wildcard, mask, sink);
     }
 
     bool lastFolderUnreadable() const override { return refused_; }
@@ -61,7 +61,7 @@ public:
     Removal deleteFile(std::string_view path) override
     {
         std::this_thread::sleep_for(slowness.load());
-        return PosixOsServices::deleteFile(path);
+        return LinuxOsServices::deleteFile(path);
     }
     // Every delete comes through the one above.
     std::unique_ptr<DeleteWorker> deleteWorker() override { return nullptr; }

@@ -2,7 +2,7 @@
 // once, counts each entry once for progress, and gives the counts and the
 // files that listing everything and then the files alone would give.
 #include "cleaner/TempCleaner.h"
-#include "platform/posix/PosixOsServices.h"
+#include "platform/linux/LinuxOsServices.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/TempCleanerInternals.h"
 
@@ -20,13 +20,13 @@ namespace belmarin {
 namespace {
 
 // Real services that note how many folders they listed.
-class CountingServices : public PosixOsServices {
+class CountingServices : public LinuxOsServices {
 public:
     void enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard, std::uint32_t mask,
                          const EntrySink &sink) override
     {
         ++listed;
-        PosixOsServices::enumerateFolder(folders, folder, wildcard, mask, sink);
+        LinuxOsServices::enumerateFolder(folders, folder, wildcard, mask, sink);
     }
 
     int listed = 0;
@@ -91,7 +91,7 @@ TEST_F(ScanWalk, ListsEachFolderOnceAndCountsEachEntryOnce)
 // folders, in the same order; its folder count is theirs.
 TEST_F(ScanWalk, GivesWhatListingEverythingGives)
 {
-    PosixOsServices os;
+    LinuxOsServices os;
     TempCleaner cleaner(os);
     ASSERT_TRUE(cleaner.locateTempDir());
     const ScanReport report = cleaner.scan();
@@ -121,7 +121,7 @@ TEST_F(ScanWalk, GivesWhatListingEverythingGives)
 // An event handler on the finder sees each folder once.
 TEST_F(ScanWalk, CallsTheFindersHandlerOnceForEachFolder)
 {
-    PosixOsServices os;
+    LinuxOsServices os;
     TempCleaner cleaner(os);
     ASSERT_TRUE(cleaner.locateTempDir());
     int walked = 0;

@@ -2,7 +2,7 @@
 // their clock moved ahead: the files it takes, the folders they leave empty,
 // and a dry run that counts the same beforehand.
 #include "cleaner/TempCleaner.h"
-#include "platform/posix/PosixOsServices.h"
+#include "platform/linux/LinuxOsServices.h"
 #include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ using std::chrono::minutes;
 using std::chrono::seconds;
 
 // Entries made now are three hours old to these services.
-class ThreeHoursAhead : public PosixOsServices {
+class ThreeHoursAhead : public LinuxOsServices {
 protected:
     std::chrono::system_clock::time_point now() const override { return std::chrono::system_clock::now() + hours(3); }
 };

@@ -1,6 +1,6 @@
 // Scan and Clean without a window, on real folders through the real services.
 #include "cleaner/TempCleaner.h"
-#include "platform/posix/PosixOsServices.h"
+#include "platform/linux/LinuxOsServices.h"
 #include "tests/support/PastHiddenUseGrace.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/TempCleanerInternals.h"
@@ -46,7 +46,7 @@ protected:
     test::ScopedTmpdir tmpdir{scratch.path()};
 
 private:
-    std::optional<test::PastHiddenUseGrace<PosixOsServices>> os_;
+    std::optional<test::PastHiddenUseGrace<LinuxOsServices>> os_;
     std::optional<TempCleaner> cleaner_;
 };
 
@@ -54,7 +54,7 @@ TEST_F(TempCleanerTest, TempDirGetsOneSeparator)
 {
     EXPECT_EQ(cleaner().TempDir(), scratch.path() + "/");
     test::ScopedTmpdir withSeparator(scratch.path() + "/");
-    PosixOsServices os;
+    LinuxOsServices os;
     TempCleaner other(os);
     ASSERT_TRUE(other.locateTempDir());
     EXPECT_EQ(other.TempDir(), scratch.path() + "/");
@@ -63,7 +63,7 @@ TEST_F(TempCleanerTest, TempDirGetsOneSeparator)
 TEST_F(TempCleanerTest, NoTempDirWhenTheFolderIsMissing)
 {
     test::ScopedTmpdir missing(scratch / "missing");
-    PosixOsServices os;
+    LinuxOsServices os;
     TempCleaner other(os);
     EXPECT_FALSE(other.locateTempDir());
     EXPECT_EQ(other.TempDir(), "");
@@ -212,19 +212,19 @@ TEST_F(TempCleanerTest, WithoutTheCountingWalksWhatIsLeftIsWhatWasKept)
 // The real services with a clock `ahead` of the machine's, telling how
 // their changes were shared out. A stop may be asked after a worker's first
 // delete.
-class SharingServices : public PosixOsServices {
+class SharingServices : public LinuxOsServices {
 public:
     explicit SharingServices(std::chrono::seconds ahead = {}) : ahead_(ahead) {}
 
     Removal deleteFile(std::string_view path) override
     {
         ++deletesHere;
-        return PosixOsServices::deleteFile(path);
+        return LinuxOsServices::deleteFile(path);
     }
 
     std::unique_ptr<DeleteWorker> deleteWorker() override
     {
-        std::unique_ptr<DeleteWorker> real = PosixOsServices::deleteWorker();
+        std::unique_ptr<DeleteWorker> real = LinuxOsServices::deleteWorker();
         if (!real)
             return nullptr;
         ++workersGiven;

@@ -4,7 +4,7 @@
 // stays and why, and what a dry run promised beforehand.
 #include "tests/cli/CliFixture.h"
 
-#include "platform/posix/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sched.h>

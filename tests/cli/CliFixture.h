@@ -2,7 +2,7 @@
 // private temporary folder, settings folder and home below the build tree.
 #pragma once
 
-#include "platform/posix/DeleteJudge.h"
+#include "platform/linux/DeleteJudge.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/ScratchDir.h"
 

@@ -3,7 +3,7 @@
 // the files it found for all that is left.
 #include "tests/cli/CliFixture.h"
 
-#include "platform/posix/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -5,8 +5,8 @@
 #include "tests/cli/CliFixture.h"
 #include "tests/platform/OtherUser.h"
 
-#include "platform/posix/UniqueFd.h"
-#include "platform/posix/linux-use/InUseFiles.h"
+#include "platform/linux/UniqueFd.h"
+#include "platform/linux/in-use/InUseFiles.h"
 
 #include <fcntl.h>
 #include <sched.h>

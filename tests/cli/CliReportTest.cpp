@@ -1,7 +1,7 @@
 // What the report says is what happened: the dry run's list against the real
 // run's deletions, exact bytes in JSON, quoted names in text, folders that
 // could not be read, and the statuses that tell a script how it went.
-#include "platform/posix/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 #include "tests/cli/CliFixture.h"
 #include "tests/platform/ChildProcess.h"
 #include "tests/platform/OtherUser.h"

@@ -72,5 +72,5 @@ public:
 #ifdef _WIN32
 #include "tests/windows/Win32ServicesFixture.h"
 #else
-#include "tests/platform/PosixServicesFixture.h"
+#include "tests/platform/LinuxServicesFixture.h"
 #endif

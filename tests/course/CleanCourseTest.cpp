@@ -5,7 +5,7 @@
 
 #include "course/CommandTexts.h"
 #include "course/SettingsTexts.h"
-#include "platform/posix/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

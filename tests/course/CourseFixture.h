@@ -4,7 +4,7 @@
 #pragma once
 
 #include "course/CommandCourse.h"
-#include "platform/posix/PosixOsServices.h"
+#include "platform/linux/LinuxOsServices.h"
 #include "tests/support/PastHiddenUseGrace.h"
 #include "tests/support/ScratchDir.h"
 
@@ -163,7 +163,7 @@ private:
 // deleted, and folders of one name refused as an unreadable one is. Past the
 // grace for folders changed lately, the folders a clean empties go as root
 // and as an ordinary user.
-class GatedServices : public PastHiddenUseGrace<PosixOsServices> {
+class GatedServices : public PastHiddenUseGrace<LinuxOsServices> {
 public:
     void enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard, std::uint32_t mask,
                          const EntrySink &sink) override
@@ -171,14 +171,14 @@ public:
         listGate.pass();
         refused_ = !refusedName.empty() && folders.nameOf(folder) == refusedName;
         if (!refused_)
-            PosixOsServices::enumerateFolder(folders, folder, wildcard, mask, sink);
+            LinuxOsServices::enumerateFolder(folders, folder, wildcard, mask, sink);
     }
     bool lastFolderUnreadable() const override { return refused_; }
 
     Removal deleteFile(std::string_view path) override
     {
         deleteGate.pass();
-        return PosixOsServices::deleteFile(path);
+        return LinuxOsServices::deleteFile(path);
     }
     // Every delete comes through the one above.
     std::unique_ptr<DeleteWorker> deleteWorker() override { return nullptr; }

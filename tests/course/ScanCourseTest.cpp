@@ -122,7 +122,7 @@ TEST(CourseStart, WithoutATemporaryFolderTheCourseSaysSoAndShowsNone)
 {
     ScratchDir scratch;
     ScopedTmpdir tmpdir(scratch / "missing");
-    PosixOsServices os;
+    LinuxOsServices os;
     ManualClock clock;
     CommandCourse course(os, clock, {});
     EXPECT_FALSE(course.locateTempDir());

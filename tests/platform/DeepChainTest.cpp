@@ -3,8 +3,8 @@
 // their chain moved, or removed and made again, between two changes noticed
 // however deep it lies.
 #include "platform/PathNames.h"
-#include "platform/posix/DirHandle.h"
-#include "platform/posix/UniqueFd.h"
+#include "platform/linux/DirHandle.h"
+#include "platform/linux/UniqueFd.h"
 #include "tests/platform/ChildProcess.h"
 #include "tests/platform/TempFolderFixture.h"
 #include "tests/support/PastHiddenUseGrace.h"
@@ -78,7 +78,7 @@ void emptyDeepFolder(const std::string &path)
 
 // Past the grace an ordinary user's clean gives folders changed lately, so
 // that root and an ordinary user see the same.
-class DeepChain : public TempFolderTestWith<PastHiddenUseGrace<PosixOsServices>> {
+class DeepChain : public TempFolderTestWith<PastHiddenUseGrace<LinuxOsServices>> {
 protected:
     ~DeepChain() override
     {

@@ -1,7 +1,7 @@
 // Deleting files and removing folders on POSIX's own ground: FIFOs, sockets,
 // links, modes, other users, mounts and the file times. What every system
 // shares is in tests/contract/DeleteContract.cpp.
-#include "platform/posix/DeleteJudge.h"
+#include "platform/linux/DeleteJudge.h"
 #include "tests/platform/ChildProcess.h"
 #include "tests/platform/OtherUser.h"
 #include "tests/platform/TempFolderFixture.h"
@@ -133,7 +133,7 @@ TEST_F(Delete, FolderReplacedBetweenTwoCleansIsTheNewOne)
 // gives: the folder goes for root and an ordinary user alike.
 TEST_F(Delete, FolderRemovedAndMadeAgainTakesItsNewFiles)
 {
-    PastHiddenUseGrace<PosixOsServices> services;
+    PastHiddenUseGrace<LinuxOsServices> services;
     scratch.makeFile("tmp/b/first", 1);
     EXPECT_EQ(services.deleteFile(in("b/first")).freed, 1U);
     EXPECT_TRUE(services.removeFolder(in("b")));
@@ -196,7 +196,7 @@ TEST_F(Delete, AnOrdinaryUserDeletesOnlyTheirOwn)
     const std::string mine = scratch.makeFile("tmp/mine", 3);
     ASSERT_TRUE(giveTo(root, kUser) && giveTo(mine, kUser) && giveTo(theirs, kOtherUser));
     const int status = exitStatusAsUser(kUser, [&] {
-        PosixOsServices services;
+        LinuxOsServices services;
         if (services.deleteFile(theirs) != Removal::keptFor(KeepReason::notOwned))
             return 1;
         return services.deleteFile(mine).freed == 3U ? 0 : 2;
@@ -241,7 +241,7 @@ TEST_F(Delete, FilesYoungerThanTheMinimumAgeStay)
     for (const auto &c : cases) {
         const std::string path = scratch.makeFile(std::string("tmp/") + c.name, 2);
         age(path, c.changed, c.read, c.clockAhead ? 2 * hour : 0);
-        PosixOsServices &services = c.clockAhead ? later : os;
+        LinuxOsServices &services = c.clockAhead ? later : os;
         const Removal removal = services.deleteFile(path);
         EXPECT_EQ(removal.kept, c.kept ? KeepReason::tooYoung : KeepReason::none) << c.name;
         EXPECT_EQ(removal.freed.has_value(), !c.kept) << c.name;
@@ -254,7 +254,7 @@ TEST_F(Delete, FilesYoungerThanTheMinimumAgeStay)
 }
 
 // The services with a clock the test sets to a moment of its choosing.
-class ServicesAtMoment : public PosixOsServices {
+class ServicesAtMoment : public LinuxOsServices {
 public:
     void setNow(std::chrono::system_clock::time_point moment) { moment_ = moment; }
 
@@ -371,7 +371,7 @@ TEST_F(Delete, NothingOnAnotherMountIsChanged)
                 ::close(::open(locked.c_str(), O_CREAT | O_WRONLY, 0444)) != 0 || ::mkdir(folder.c_str(), 0700) != 0)
                 return static_cast<int>(kCannotMount);
             // Made here: a folder opened before the mount would see the old tree.
-            PosixOsServices services;
+            LinuxOsServices services;
             if (services.deleteFile(inner) || !exists(inner))
                 return static_cast<int>(kDeletedAcrossMount);
             struct stat status {};
@@ -415,7 +415,7 @@ TEST_F(Delete, MountPointsStayAsMountPoints)
             ::mount(folderSource.c_str(), boundFolder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
             ::mount("tmpfs", tmpfsFolder.c_str(), "tmpfs", 0, "size=1m") != 0)
             return static_cast<int>(kCannotMount);
-        PosixOsServices services;
+        LinuxOsServices services;
         services.prepareDeletes();
         int failures = 0;
         const auto keptAsMountPoint = [&](const Removal &removal) {

@@ -2,10 +2,10 @@
 // a refused connection for a socket, a lease for a file, and for anything
 // else a full sight of the processes or an age past the minimum. FIFOs, and
 // folders an inotify watch or an unseen process may use, stay.
-#include "platform/posix/DeleteJudge.h"
-#include "platform/posix/linux-use/FileLease.h"
-#include "platform/posix/linux-use/InUseFiles.h"
-#include "platform/posix/UniqueFd.h"
+#include "platform/linux/DeleteJudge.h"
+#include "platform/linux/in-use/FileLease.h"
+#include "platform/linux/in-use/InUseFiles.h"
+#include "platform/linux/UniqueFd.h"
 #include "tests/platform/ChildProcess.h"
 #include "tests/platform/OtherUser.h"
 #include "tests/platform/RunningProgram.h"
@@ -132,7 +132,7 @@ TEST_F(Evidence, FifosStay)
     ServicesAt later(24h * 30);
     os.prepareDeletes();
     later.prepareDeletes({.minimumAge = std::chrono::hours(24 * 7)});
-    for (PosixOsServices *services : {&os, static_cast<PosixOsServices *>(&later)}) {
+    for (LinuxOsServices *services : {&os, static_cast<LinuxOsServices *>(&later)}) {
         for (const std::string &path : {idle, awaited}) {
             EXPECT_EQ(services->deleteFile(path), Removal::keptFor(KeepReason::fifo)) << path;
         }
@@ -148,7 +148,7 @@ TEST_F(Evidence, FifosStay)
 // for folders changed lately, which an ordinary user's clean gives too.
 TEST_F(Evidence, AWatchedFolderStaysUntilTheWatchEnds)
 {
-    PastHiddenUseGrace<PosixOsServices> services;
+    PastHiddenUseGrace<LinuxOsServices> services;
     const std::string spool = scratch.makeDir("tmp/spool");
     const std::string file = scratch.makeFile("tmp/spool/watched.txt");
     HeldByChild watcher([&] {
@@ -240,7 +240,7 @@ TEST_F(Evidence, OutOfSightProcessesKeepWhatNoLeaseVouchesFor)
 
     const int status = exitStatusAsUser(kUser, [&] {
         int wrong = 0;
-        PosixOsServices now;
+        LinuxOsServices now;
         now.prepareDeletes();
         wrong |= now.removeFolder(work) != Removal::keptFor(KeepReason::hiddenUse) ? 1 : 0;
         wrong |= now.removeFolder(idle) != Removal::keptFor(KeepReason::hiddenUse) ? 2 : 0;
@@ -281,11 +281,11 @@ TEST_F(Evidence, AnEmptiedFolderStaysForTheGraceWhileSomeProcessesAreOutOfSight)
         int wrong = 0;
         for (const bool dryRun : {true, false}) {
             const DeleteRules rules{.dryRun = dryRun};
-            PosixOsServices now;
+            LinuxOsServices now;
             now.prepareDeletes(rules);
             wrong |= now.deleteFile(file).freed != 3U ? 1 : 0;
             wrong |= now.removeFolder(folder) != Removal::keptFor(KeepReason::hiddenUse) ? 2 : 0;
-            PastHiddenUseGrace<PosixOsServices> later;
+            PastHiddenUseGrace<LinuxOsServices> later;
             later.prepareDeletes(rules);
             // A dry run promises the folder once it has judged that the file would go.
             if (dryRun)
@@ -466,7 +466,7 @@ int wrongSocketJudgements(const std::string &folder)
     });
     if (!listening || !others.ready())
         return 101;
-    PosixOsServices services;
+    LinuxOsServices services;
     services.prepareDeletes();
     int wrong = 0;
     const auto expect = [&](bool right, const char *what) {
@@ -548,7 +548,7 @@ TEST(InodeUsedAgain, AFileMadeAfterThePictureIsNotTheFileItSaw)
         HeldByChild holder([&] { return ::open(held.c_str(), O_RDONLY | O_CLOEXEC) >= 0; });
         if (!holder.ready())
             return 2;
-        PosixOsServices services;
+        LinuxOsServices services;
         services.prepareDeletes();
         int wrong = services.deleteFile(held) != Removal::keptFor(KeepReason::inUse) ? 4 : 0;
         struct stat heldStatus {};

@@ -1,7 +1,7 @@
 // Files in use that the picture of /proc does not show: held by processes
 // this user cannot look at, opened after the picture was taken, or any file
 // at all when /proc cannot be read.
-#include "platform/posix/linux-use/InUseFiles.h"
+#include "platform/linux/in-use/InUseFiles.h"
 #include "tests/platform/ChildProcess.h"
 #include "tests/platform/OtherUser.h"
 #include "tests/platform/TempFolderFixture.h"
@@ -43,7 +43,7 @@ TEST_F(HiddenUse, FilesHeldWhereTheUserCannotLookStay)
     ASSERT_TRUE(other.ready());
 
     const int status = exitStatusAsUser(kUser, [&] {
-        PosixOsServices services;
+        LinuxOsServices services;
         if (!services.prepareDeletes())
             return 1;
         for (const std::string &held : {byAgent, byOther})
@@ -59,7 +59,7 @@ TEST_F(HiddenUse, FilesHeldWhereTheUserCannotLookStay)
 
 // The services with a monotonic clock the test moves: a picture grows old
 // without anyone waiting for it.
-class ServicesWithClock : public PosixOsServices {
+class ServicesWithClock : public LinuxOsServices {
 public:
     void moveAhead(std::chrono::steady_clock::duration by) { ahead_ += by; }
 
@@ -104,7 +104,7 @@ TEST_F(HiddenUse, NothingGoesWhenNoPictureCanBeTaken)
         // everything go.
         if (InUseFiles::takePicture(root).complete())
             return pictureStillComplete;
-        PosixOsServices services;
+        LinuxOsServices services;
         int failures = services.prepareDeletes();
         failures += services.deleteFile(file) != Removal::keptFor(KeepReason::unknownUse);
         failures += services.removeFolder(folder) != Removal::keptFor(KeepReason::unknownUse);

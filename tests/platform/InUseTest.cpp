@@ -10,7 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "platform/posix/linux-use/InUseFiles.h"
+#include "platform/linux/in-use/InUseFiles.h"
 
 #include <sys/sysmacros.h>
 

@@ -358,7 +358,7 @@ TEST_F(KeepRules, TmpfilesExclusionsKeepWhatTheyName)
         {machine.machineId.empty() ? "no-machine-id" : "machine-" + machine.machineId + "/f", false,
          machine.machineId.empty() ? KeepReason::none : KeepReason::systemExcluded},
     };
-    PosixOsServices services(sources);
+    LinuxOsServices services(sources);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.relative);
         if (c.folder) {

@@ -2,8 +2,8 @@
 // the services would just before changing it.
 #pragma once
 
-#include "platform/posix/UniqueFd.h"
-#include "platform/posix/linux-use/InUseFiles.h"
+#include "platform/linux/UniqueFd.h"
+#include "platform/linux/in-use/InUseFiles.h"
 
 #include <gtest/gtest.h>
 

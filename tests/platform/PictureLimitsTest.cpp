@@ -1,10 +1,10 @@
 // What the picture reads of each process stays bounded, and what it cannot
 // read whole is counted, never taken as read.
-#include "platform/posix/UniqueFd.h"
-#include "platform/posix/linux-use/BoundedLines.h"
-#include "platform/posix/linux-use/InUseFiles.h"
-#include "platform/posix/linux-use/InotifyWatches.h"
-#include "platform/posix/linux-use/ProcessTable.h"
+#include "platform/linux/UniqueFd.h"
+#include "platform/linux/in-use/BoundedLines.h"
+#include "platform/linux/in-use/InUseFiles.h"
+#include "platform/linux/in-use/InotifyWatches.h"
+#include "platform/linux/in-use/ProcessTable.h"
 #include "tests/platform/ChildProcess.h"
 #include "tests/platform/RunningProgram.h"
 #include "tests/support/ScratchDir.h"

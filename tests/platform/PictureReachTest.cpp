@@ -5,7 +5,7 @@
 #include "tests/platform/PictureJudge.h"
 #include "tests/platform/TempFolderFixture.h"
 
-#include "platform/posix/linux-use/MountTable.h"
+#include "platform/linux/in-use/MountTable.h"
 
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -216,7 +216,7 @@ TEST_F(PictureReach, NothingIsDeletedWhenProcIsMasked)
             return 77;
         if (InUseFiles::takePicture(root).complete())
             return 1;
-        PosixOsServices services;
+        LinuxOsServices services;
         if (services.prepareDeletes())
             return 2;
         if (services.deleteFile(path) != Removal::keptFor(KeepReason::unknownUse))
@@ -255,7 +255,7 @@ TEST_F(PictureReach, OverlayFilesInUseAreKept)
         if (!server.ready())
             return 11;
         ::setenv("TMPDIR", merged.c_str(), 1);
-        PosixOsServices services;
+        LinuxOsServices services;
         services.prepareDeletes();
         int failures = 0;
         for (const char *name : {"library.so", "server.sock"}) {

@@ -1,6 +1,6 @@
 // Folders refused as the temporary folder, each with its reason: the
 // system's own trees among them, but not the temporary places they hold.
-#include "platform/posix/PosixOsServices.h"
+#include "platform/linux/LinuxOsServices.h"
 #include "tests/platform/OtherUser.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/ScratchDir.h"
@@ -24,7 +24,7 @@ namespace {
 TempFolderRefusal refusalOf(const std::string &configured)
 {
     ScopedTmpdir tmpdir(configured);
-    PosixOsServices os;
+    LinuxOsServices os;
     EXPECT_EQ(os.tempPath().empty(), os.tempFolderRefusal() != TempFolderRefusal::none) << configured;
     return os.tempFolderRefusal();
 }

@@ -2,7 +2,7 @@
 // tests/contract/PrivateTempFolder.h), with what POSIX tests ask of entries.
 #pragma once
 
-#include "platform/posix/PosixOsServices.h"
+#include "platform/linux/LinuxOsServices.h"
 #include "tests/contract/PrivateTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ namespace belmarin::test {
 
 // The services with a clock set ahead of the machine's: entries made now are
 // as old as it is ahead.
-class ServicesAt : public PosixOsServices {
+class ServicesAt : public LinuxOsServices {
 public:
     explicit ServicesAt(std::chrono::system_clock::duration ahead) : ahead_(ahead) {}
 
@@ -46,6 +46,6 @@ protected:
     }
 };
 
-using TempFolderTest = TempFolderTestWith<PosixOsServices>;
+using TempFolderTest = TempFolderTestWith<LinuxOsServices>;
 
 }  // namespace belmarin::test

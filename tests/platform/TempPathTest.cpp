@@ -1,8 +1,8 @@
-// Which folder the POSIX services take as the temporary folder (links,
+// Which folder the Linux services take as the temporary folder (links,
 // system file systems, home folders, owners), and that a folder moved or
 // replaced by a link is not followed. What every system shares is in
 // tests/contract/TempPathContract.cpp.
-#include "platform/posix/TempRoot.h"
+#include "platform/linux/TempRoot.h"
 #include "tests/platform/OtherUser.h"
 #include "tests/platform/TempFolderFixture.h"
 #include "tests/support/ScopedVariable.h"
@@ -44,7 +44,7 @@ TEST(TempPath, LinksAndSpellingsOfTheRootDirectory)
     };
     for (const auto &c : cases) {
         ScopedTmpdir tmpdir(c.configured);
-        PosixOsServices os;
+        LinuxOsServices os;
         EXPECT_EQ(os.tempPath(), c.expected) << c.configured;
     }
 }
@@ -52,7 +52,7 @@ TEST(TempPath, LinksAndSpellingsOfTheRootDirectory)
 std::string tempPathWith(const std::string &configured)
 {
     ScopedTmpdir tmpdir(configured);
-    PosixOsServices os;
+    LinuxOsServices os;
     return os.tempPath();
 }
 

@@ -1,11 +1,11 @@
-// The POSIX services judging against a clock set past the grace an ordinary
+// The Linux services judging against a clock set past the grace an ordinary
 // user's clean gives folders that changed lately (kHiddenUseGrace): a tree a
 // test has just made is then as old to an ordinary user as it is to root,
 // whose clean sees every process and gives no grace, and its emptied folders
 // go for both.
 #pragma once
 
-#include "platform/posix/DeleteJudge.h"
+#include "platform/linux/DeleteJudge.h"
 
 #include <chrono>
 

@@ -1,0 +1,145 @@
+#include "platform/linux/LinuxOsServices.h"
+
+#include "platform/linux/DeleteJudge.h"
+#include "platform/linux/FolderListings.h"
+#include "platform/linux/TempRoot.h"
+
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+namespace belmarin {
+
+// The temporary folder, and the two sides that work below it: the listings
+// read it, the judge changes it. A change drops the names the listings keep.
+struct LinuxOsServices::Impl {
+    Impl(const LinuxOsServices &services, PictureSources sources, std::string tempFolder)
+        : root(std::move(tempFolder)), deletes(root, std::move(sources), [&services] { return services.now(); },
+                                               [&services] { return services.monotonicNow(); })
+    {
+    }
+
+    TempRoot root;
+    FolderListings listings{root};
+    DeleteJudge deletes;
+};
+
+LinuxOsServices::LinuxOsServices(PictureSources sources, const std::optional<std::string> &tempFolder)
+    : d(std::make_unique<Impl>(*this, std::move(sources),
+                               tempFolder ? *tempFolder : configuredTempFolder(std::getenv("TMPDIR"))))
+{
+}
+LinuxOsServices::~LinuxOsServices() = default;
+
+void LinuxOsServices::enumerate(std::string_view folder, std::string_view wildcard, std::uint32_t mask,
+                                const EntrySink &sink)
+{
+    d->listings.entriesByPath(folder, wildcard, mask, sink);
+}
+
+void LinuxOsServices::enumerateSubfolders(std::string_view folder, const NameSink &sink)
+{
+    d->listings.subfoldersByPath(folder, sink);
+}
+
+void LinuxOsServices::enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard,
+                                      std::uint32_t mask, const EntrySink &sink)
+{
+    d->listings.entriesOf(folders, folder, wildcard, mask, sink);
+}
+
+void LinuxOsServices::enumerateFolderSubfolders(const FolderTable &folders, FolderId folder, const NameSink &sink)
+{
+    d->listings.subfoldersOf(folders, folder, sink);
+}
+
+bool LinuxOsServices::lastFolderUnreadable() const { return d->listings.lastUnreadable(); }
+
+bool LinuxOsServices::lastUnreadableIsOthers() const { return d->listings.lastUnreadableIsOthers(); }
+
+bool LinuxOsServices::prepareDeletes(const DeleteRules &rules)
+{
+    d->listings.forget();
+    return d->deletes.prepare(rules);
+}
+
+Removal LinuxOsServices::deleteFile(std::string_view path)
+{
+    d->listings.forget();
+    return d->deletes.deleteFile(path);
+}
+
+namespace {
+
+// A judge of its own on a twin of the temporary folder, sharing the
+// services' picture, rules and notes of folders.
+class LinuxDeleteWorker : public DeleteWorker {
+public:
+    LinuxDeleteWorker(TempRoot root, const DeleteJudge &sharingWith)
+        : root_(std::move(root)), deletes_(root_, sharingWith)
+    {
+    }
+
+    Removal deleteFile(std::string_view path) override { return deletes_.deleteFile(path); }
+    Removal removeFolder(std::string_view path) override { return deletes_.removeFolder(path); }
+
+private:
+    TempRoot root_;
+    DeleteJudge deletes_;
+};
+
+}  // namespace
+
+std::unique_ptr<DeleteWorker> LinuxOsServices::deleteWorker()
+{
+    TempRoot twin = d->root.twin();
+    // Without a descriptor of its own (or a usable folder), the twin reaches nothing.
+    if (!twin.holds(twin.path()))
+        return nullptr;
+    return std::make_unique<LinuxDeleteWorker>(std::move(twin), d->deletes);
+}
+
+Removal LinuxOsServices::removeFolder(std::string_view path)
+{
+    d->listings.forget();
+    return d->deletes.removeFolder(path);
+}
+
+std::optional<std::chrono::system_clock::time_point> LinuxOsServices::lastUse(std::string_view path)
+{
+    // Reached as a delete reaches it: no link followed, no other mount.
+    const auto entry = d->root.locate(path);
+    const auto found = entry ? lookUp(entry->parent, entry->name.c_str()) : std::nullopt;
+    if (!found)
+        return std::nullopt;
+    const struct stat &status = found->status;
+    const auto seconds = std::max({status.st_mtim.tv_sec, status.st_ctim.tv_sec, status.st_atim.tv_sec});
+    return std::chrono::system_clock::time_point(std::chrono::seconds(seconds));
+}
+
+std::optional<std::uint64_t> LinuxOsServices::fileSystemSize()
+{
+    const UniqueFd folder = d->root.openForReading(d->root.path());
+    struct statvfs fileSystem {};
+    if (!folder.valid() || ::fstatvfs(folder.get(), &fileSystem) != 0)
+        return std::nullopt;
+    std::uint64_t bytes = 0;
+    if (__builtin_mul_overflow(static_cast<std::uint64_t>(fileSystem.f_blocks),
+                               static_cast<std::uint64_t>(fileSystem.f_frsize), &bytes))
+        return std::nullopt;
+    return bytes;
+}
+
+std::string LinuxOsServices::tempPath() { return d->root.path(); }
+
+TempFolderRefusal LinuxOsServices::tempFolderRefusal() { return d->root.refusal(); }
+
+std::chrono::system_clock::time_point LinuxOsServices::now() const { return std::chrono::system_clock::now(); }
+
+std::chrono::steady_clock::time_point LinuxOsServices::monotonicNow() const { return std::chrono::steady_clock::now(); }
+
+void LinuxOsServices::pause(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+
+}  // namespace belmarin
