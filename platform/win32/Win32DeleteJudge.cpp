@@ -63,6 +63,18 @@ void Win32DeleteJudge::prepare(const DeleteRules &rules)
     linksWouldGo_.clear();
 }
 
+std::optional<std::uint64_t> Win32DeleteJudge::newestTime(std::string_view path) const
+{
+    const auto entry = root_.locate(path);
+    if (!entry)
+        return std::nullopt;
+    const OpenedEntry look = openInFolder(entry->held.back().get(), entry->name, kLookAccess, kShareAll);
+    const auto facts = look.handle ? factsOf(look.handle.get()) : std::nullopt;
+    if (!facts)
+        return std::nullopt;
+    return facts->newestTime;
+}
+
 bool Win32DeleteJudge::tooYoung(std::uint64_t changed) const
 {
     if (rules_.minimumAge.count() <= 0)

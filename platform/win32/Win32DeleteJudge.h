@@ -34,6 +34,9 @@ public:
     // one more try at an entry another program holds for a moment.
     Removal deleteFile(std::string_view path, OsServices &os);
     Removal removeFolder(std::string_view path, OsServices &os);
+    // The newest of the file's write, change and creation times, in FILETIME
+    // ticks, as its age is judged; nothing when it cannot be looked at.
+    std::optional<std::uint64_t> newestTime(std::string_view path) const;
 
 private:
     // An entry opened without sharing, and what it is through that handle.

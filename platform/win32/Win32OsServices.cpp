@@ -8,6 +8,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace belmarin {
 
@@ -49,6 +51,30 @@ bool Win32OsServices::prepareDeletes(const DeleteRules &rules)
 Removal Win32OsServices::deleteFile(std::string_view path) { return d->judge.deleteFile(path, *this); }
 
 Removal Win32OsServices::removeFolder(std::string_view path) { return d->judge.removeFolder(path, *this); }
+
+std::optional<std::chrono::system_clock::time_point> Win32OsServices::lastUse(std::string_view path)
+{
+    // FILETIME counts 100 ns from 1601; the system clock, from 1970.
+    constexpr std::uint64_t kTicksBefore1970 = 116'444'736'000'000'000;
+    const std::optional<std::uint64_t> ticks = d->judge.newestTime(path);
+    if (!ticks)
+        return std::nullopt;
+    // Kept within what a clock of nanoseconds holds (the year 2262).
+    constexpr std::uint64_t kLatest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) / 100;
+    const std::uint64_t since1970 =
+        std::min(*ticks > kTicksBefore1970 ? *ticks - kTicksBefore1970 : std::uint64_t{0}, kLatest);
+    using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(Ticks(static_cast<std::int64_t>(since1970))));
+}
+
+std::optional<std::uint64_t> Win32OsServices::fileSystemSize()
+{
+    ULARGE_INTEGER total{};
+    if (d->root.path().empty() || !::GetDiskFreeSpaceExW(toWide(d->root.path()).c_str(), nullptr, &total, nullptr))
+        return std::nullopt;
+    return total.QuadPart;
+}
 
 std::string Win32OsServices::tempPath() { return d->root.path(); }
 

@@ -49,6 +49,10 @@ public:
     // dry run promises a folder that would be empty once what it would
     // delete was gone.
     Removal removeFolder(std::string_view path) override;
+    // The newest of the write, change and creation times, as deleteFile()
+    // judges age.
+    std::optional<std::chrono::system_clock::time_point> lastUse(std::string_view path) override;
+    std::optional<std::uint64_t> fileSystemSize() override;
     std::string tempPath() override;
     TempFolderRefusal tempFolderRefusal() override;
     void pause(std::chrono::milliseconds duration) override;

@@ -286,6 +286,40 @@ TEST_F(Cli, BothProgramFilesFoldersAreRefused)
     EXPECT_GE(refused, 2);
 }
 
+// A size budget takes files kept only for their age, oldest first, until
+// what is left fits, with the services telling each file's last use; a share
+// of the drive is measured against the drive's size.
+TEST_F(Cli, SizeBudgetTakesTheOldestFilesUntilWhatIsLeftFits)
+{
+    // Made one after the other, further apart than the clock's tick: their
+    // ages go by their change times, which no call sets back, so the
+    // budget's own minimum age is none here.
+    const std::string older = scratch.makeFile("tmp/older.txt", 1000);
+    ::Sleep(50);
+    const std::string middle = scratch.makeFile("tmp/middle.txt", 1000);
+    ::Sleep(50);
+    const std::string newest = scratch.makeFile("tmp/newest.txt", 1000);
+
+    const CliRun run = runCli("clean --json --older-than 7d --max-size 1500 --max-size-older-than 0");
+    const auto json = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(json.is_discarded()) << run.out << run.err;
+    const auto &budget = json["size_budget"];
+    EXPECT_EQ(budget.value("files_removed", -1), 2) << run.out;
+    EXPECT_EQ(budget.value("bytes_left", -1), 1000) << run.out;
+    EXPECT_TRUE(budget.value("met", false)) << run.out;
+    EXPECT_FALSE(exists(older));
+    EXPECT_FALSE(exists(middle));
+    EXPECT_TRUE(exists(newest));
+
+    // The whole drive: nothing more goes, and the limit is the drive's size.
+    const CliRun share = runCli("clean --json --older-than 7d --max-size 100%");
+    const auto shareJson = nlohmann::json::parse(share.out, nullptr, false);
+    ASSERT_FALSE(shareJson.is_discarded()) << share.out << share.err;
+    EXPECT_GT(shareJson["size_budget"].value("limit", std::uint64_t{0}), 1000U) << share.out;
+    EXPECT_EQ(shareJson["size_budget"].value("files_removed", -1), 0) << share.out;
+    EXPECT_TRUE(exists(newest));
+}
+
 // An empty folder made a moment ago is about to be used: with a minimum age
 // it stays, as on the other systems, and the dry run says so too.
 TEST_F(Cli, FolderMadeAMomentAgoIsKeptAsTooYoung)
