@@ -77,8 +77,7 @@ int runChain(const Args &args)
     const std::unique_ptr<char, decltype(&std::free)> absolute(::realpath(dir.c_str(), nullptr), &std::free);
     int status = 1;
     if (absolute && makeChain(top, depth)) {
-        ::setenv("TMPDIR", absolute.get(), 1);
-        LinuxOsServices os;
+        LinuxOsServices os({}, std::string(absolute.get()));
         TempCleaner cleaner(os);
         if (cleaner.locateTempDir()) {
             const long baseKb = currentRssKb();

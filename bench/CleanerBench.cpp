@@ -12,7 +12,7 @@ namespace belmarin::bench {
 namespace {
 
 // Runs `work` with a cleaner whose temporary folder is DIR; the cleaner works
-// on the temporary folder only, so DIR becomes TMPDIR.
+// on the temporary folder only, so DIR is the one its services are given.
 template <typename Work>
 int withCleanerOn(const Args &args, const char *mode, const Work &work)
 {
@@ -20,8 +20,7 @@ int withCleanerOn(const Args &args, const char *mode, const Work &work)
         std::fprintf(stderr, "usage: belmarin-bench %s DIR\n", mode);
         return 2;
     }
-    ::setenv("TMPDIR", args[0].c_str(), 1);
-    LinuxOsServices os;
+    LinuxOsServices os({}, args[0]);
     TempCleaner cleaner(os);
     if (!cleaner.locateTempDir()) {
         std::fprintf(stderr, "not a usable folder: %s\n", args[0].c_str());
