@@ -15,6 +15,7 @@
 #include <QTextEdit>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -329,7 +330,38 @@ mode_t modeOf(const std::string &path)
     return ::lstat(path.c_str(), &status) == 0 ? status.st_mode : 0;
 }
 
-TEST(RuntimeFolder, TheUsersRunFolderElseAPrivateOneInTheCache)
+// The folder above the scratch folders that another user could change, or
+// that belongs to another user, where runtime folders are never taken; empty
+// when there is none.
+std::string folderOthersCouldChangeAboveScratch()
+{
+    const ScratchDir probe;
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::canonical(probe.path(), error);
+    for (; !error; path = path.parent_path()) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0 || (status.st_mode & S_IWOTH) != 0 ||
+            (status.st_uid != 0 && status.st_uid != ::getuid()))
+            return path.string();
+        if (path == path.root_path())
+            return {};
+    }
+    return probe.path();
+}
+
+// Cases that make their run and cache folders in a scratch folder, which must
+// lie where a runtime folder may be taken at all.
+class RuntimeFolderChoice : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const std::string open = folderOthersCouldChangeAboveScratch(); !open.empty())
+            GTEST_SKIP() << "the build tree lies below " << open
+                         << ", which another user could change or owns: no runtime folder is ever taken there";
+    }
+};
+
+TEST_F(RuntimeFolderChoice, TheUsersRunFolderElseAPrivateOneInTheCache)
 {
     const uid_t me = ::getuid();
     const std::string mine = std::to_string(me);
@@ -376,7 +408,7 @@ TEST(RuntimeFolder, TheUsersRunFolderElseAPrivateOneInTheCache)
     }
 }
 
-TEST(RuntimeFolder, AFolderOfAnotherUserIsNotTaken)
+TEST_F(RuntimeFolderChoice, AFolderOfAnotherUserIsNotTaken)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "handing a folder to another user needs root";
@@ -405,7 +437,7 @@ std::ptrdiff_t entriesBelow(const std::string &folder)
 // is missing (system accounts' HOME=/nonexistent), one in or below the
 // temporary folder, one where every user may change what lies on the way.
 // Nothing is made in a place passed over.
-TEST(RuntimeFolder, ACacheFolderThatWillNotDoIsPassedOver)
+TEST_F(RuntimeFolderChoice, ACacheFolderThatWillNotDoIsPassedOver)
 {
     const std::string mine = std::to_string(::getuid());
     struct Case {
@@ -493,7 +525,7 @@ TEST(RuntimeFolder, CacheFoldersComeFromTheEnvironmentThenTheAccount)
 
 // With no folder that will do, the window is refused rather than left to Qt,
 // which would make its runtime folder in the temporary folder.
-TEST(RuntimeFolder, WithNoFolderThatWillDoTheWindowIsRefused)
+TEST_F(RuntimeFolderChoice, WithNoFolderThatWillDoTheWindowIsRefused)
 {
     ScratchDir scratch;
     const std::string temp = scratch.makeDir("temp");
@@ -518,7 +550,7 @@ TEST(RuntimeFolder, WithNoFolderThatWillDoTheWindowIsRefused)
 // Without XDG_RUNTIME_DIR, an empty temporary folder stays empty: whatever
 // the system's run folder looks like, Qt takes the folder given to it rather
 // than making its own in the temporary folder.
-TEST(RuntimeFolder, NeverInsideTheTemporaryFolder)
+TEST_F(RuntimeFolderChoice, NeverInsideTheTemporaryFolder)
 {
     const std::string mine = std::to_string(::getuid());
     struct Case {
