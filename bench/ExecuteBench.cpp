@@ -25,24 +25,27 @@ class GeneratedTree : public OsServices {
 public:
     GeneratedTree(std::size_t folders, std::size_t perFolder) : folders_(folders), perFolder_(perFolder) {}
 
-    void enumerate(std::string_view folder, std::string_view, std::uint32_t mask, const EntrySink &sink) override
+    FolderListing enumerateFolder(const FolderTable &, FolderId folder, std::string_view, std::uint32_t mask,
+                                  const EntrySink &sink) override
     {
-        if (folder == kRoot) {
+        if (folder == kRootFolder) {
             if (mask & faDirectory)
                 forEachFolder([&](std::string_view name) { sink(DirEntry{name, faDirectory, 0}); });
-            return;
+            return FolderListing::read;
         }
         char name[32];
         for (std::size_t i = 0; i < perFolder_; ++i) {
             const int length = std::snprintf(name, sizeof name, "file-%06zu.tmp", i);
             sink(DirEntry{std::string_view(name, static_cast<std::size_t>(length)), faArchive, 4096});
         }
+        return FolderListing::read;
     }
 
-    void enumerateSubfolders(std::string_view folder, const NameSink &sink) override
+    FolderListing enumerateFolderSubfolders(const FolderTable &, FolderId folder, const NameSink &sink) override
     {
-        if (folder == kRoot)
+        if (folder == kRootFolder)
             forEachFolder(sink);
+        return FolderListing::read;
     }
 
     bool prepareDeletes(const DeleteRules &) override { return true; }
@@ -52,6 +55,8 @@ public:
     void pause(std::chrono::milliseconds) override {}
 
     static constexpr std::string_view kRoot = "/generated/temp/";
+    // The finder numbers the folder it is given first.
+    static constexpr FolderId kRootFolder = 0;
 
 private:
     template <typename Sink>

@@ -68,9 +68,10 @@ void TempCleaner::walkTree(bool countsEntries)
     FindFile1.SetDirectory(TempDir_);
     FindFile1.SetFilter("*.*");
     FindFile1.SetRecurse(true);
-    FindFile1.SetCountsEntries(countsEntries);
-    FindFile1.Execute();
-    FindFile1.SetCountsEntries(true);
+    if (countsEntries)
+        FindFile1.Execute();
+    else
+        FindFile1.ExecuteUncounted();
 }
 
 ScanReport TempCleaner::scan() { return scan(true); }

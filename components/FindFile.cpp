@@ -4,8 +4,6 @@ namespace belmarin {
 
 namespace {
 
-bool isDotOrDotDot(std::string_view name) { return name == "." || name == ".."; }
-
 // Often enough for a progress display redrawn a few times a second.
 constexpr std::uint64_t kCountBatch = 256;
 
@@ -38,6 +36,16 @@ void TFindFile::Execute()
         AfterExecute(*this);
 }
 
+void TFindFile::ExecuteUncounted()
+{
+    struct CountAgainAfter {
+        bool &counts;
+        ~CountAgainAfter() { counts = true; }
+    } countAgain{countsEntries_};
+    countsEntries_ = false;
+    Execute();
+}
+
 void TFindFile::flushCount()
 {
     if (monitor_ && uncounted_ > 0)
@@ -62,8 +70,9 @@ void TFindFile::SearchDir(FolderId folder)
     if (abort_ || stopped_)
         return;
 
-    os_.enumerateFolder(files_.Folders(), folder, filter_, searchAttr_, [&](const DirEntry &entry) {
-        if (isDotOrDotDot(entry.name) || stopped_)
+    const FolderListing listing = os_.enumerateFolder(files_.Folders(), folder, filter_, searchAttr_,
+                                                      [&](const DirEntry &entry) {
+        if (stopped_)
             return;
         if (monitor_) {
             if (monitor_->stopRequested()) {
@@ -83,8 +92,10 @@ void TFindFile::SearchDir(FolderId folder)
         if (__builtin_add_overflow(totalSize_, size, &totalSize_))
             totalSize_ = INT64_MAX;
     });
-    if (os_.lastFolderUnreadable())
-        (os_.lastUnreadableIsOthers() ? othersUnreadable_ : unreadable_).push_back(files_.Folders().pathOf(folder));
+    if (listing == FolderListing::unreadable)
+        unreadable_.push_back(files_.Folders().pathOf(folder));
+    else if (listing == FolderListing::othersUnreadable)
+        othersUnreadable_.push_back(files_.Folders().pathOf(folder));
 }
 
 void TFindFile::SearchTree(FolderId root)
@@ -97,8 +108,6 @@ void TFindFile::SearchTree(FolderId root)
     const bool countsFolders = (searchAttr_ & faDirectory) == 0;
     for (FolderId folder = root; folder < files_.Folders().size(); ++folder) {
         os_.enumerateFolderSubfolders(files_.Folders(), folder, [&](std::string_view name) {
-            if (isDotOrDotDot(name))
-                return;
             files_.AddSubfolder(folder, name);
             if (countsFolders)
                 countEntry();

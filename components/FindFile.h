@@ -102,10 +102,10 @@ public:
     // for a stop. Unlike the abort flag, a stop does not outlast the run that
     // saw it. Null (the default) watches nothing.
     void SetMonitor(WorkMonitor *monitor) { monitor_ = monitor; }
-    // Whether listed entries are added to the monitor's count (the default);
-    // a pass that lists again what another pass counted sets false, and
-    // still stops when asked.
-    void SetCountsEntries(bool counts) { countsEntries_ = counts; }
+    // Runs Execute() without adding the entries it lists to the monitor's
+    // count, for a pass that lists again what another pass counted; it still
+    // stops when asked.
+    void ExecuteUncounted();
     // True when the latest Execute ended early on the monitor's stop.
     bool Stopped() const { return stopped_; }
     // True once an OnNewPath handler asked for an abort: every later Execute
@@ -161,7 +161,7 @@ private:
     std::uint64_t uncounted_ = 0;
     bool stopped_ = false;
     std::int64_t foldersWalked_ = 0;
-    bool countsEntries_ = true;
+    bool countsEntries_ = true;  // false only during ExecuteUncounted()
     std::vector<std::string> unreadable_;
     std::vector<std::string> othersUnreadable_;
 };

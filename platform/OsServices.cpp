@@ -18,21 +18,4 @@ TempFolderRefusal OsServices::tempFolderRefusal()
     return tempPath().empty() ? TempFolderRefusal::unusable : TempFolderRefusal::none;
 }
 
-void OsServices::enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard,
-                                 std::uint32_t mask, const EntrySink &sink)
-{
-    enumerate(folders.pathOf(folder), wildcard, mask, [&sink](const DirEntry &entry) {
-        if (entry.name != "." && entry.name != "..")
-            sink(entry);
-    });
-}
-
-void OsServices::enumerateFolderSubfolders(const FolderTable &folders, FolderId folder, const NameSink &sink)
-{
-    enumerateSubfolders(folders.pathOf(folder), [&sink](std::string_view name) {
-        if (name != "." && name != "..")
-            sink(name);
-    });
-}
-
 }  // namespace belmarin

@@ -51,6 +51,17 @@ struct DirEntry {
 using EntrySink = std::function<void(const DirEntry &)>;
 using NameSink = std::function<void(std::string_view name)>;
 
+// How listing one folder went.
+enum class FolderListing : std::uint8_t {
+    read,  // listed, or missing and so empty
+    // There, but the running user may not read it: its entries are unknown,
+    // not absent.
+    unreadable,
+    // As unreadable, and it belongs to another user, who never meant the
+    // running user to read it.
+    othersUnreadable,
+};
+
 
 // What deleteFile() or removeFolder() did with one entry: the bytes it
 // freed, or why the entry stays.
@@ -101,37 +112,23 @@ class OsServices {
 public:
     virtual ~OsServices() = default;
 
-    // Calls `sink` for every entry of `folder` whose name matches `wildcard`
-    // and that `mask` lets through, in the file system's order; "." and ".."
-    // come like other folders. `folder` ends with the separator. An entry is
-    // skipped when it has hidden, system, volume or directory set and the mask
-    // does not hold that bit. A folder that is missing or unreadable yields
-    // nothing.
-    virtual void enumerate(std::string_view folder, std::string_view wildcard, std::uint32_t mask,
-                           const EntrySink &sink) = 0;
+    // Calls `sink` for every entry of the folder `folder` of `folders` whose
+    // name matches `wildcard` and that `mask` lets through, in the file
+    // system's order, "." and ".." left out. An entry is skipped when it has
+    // hidden, system, volume or directory set and the mask does not hold that
+    // bit. A folder that is missing yields nothing. A walk that numbers
+    // folders as it finds them and lists them in that order, as a
+    // breadth-first walk does, lets the services reach each folder from the
+    // one that holds it, kept open since it was listed, instead of by its
+    // full path from the top. `sink` may add folders to `folders`.
+    virtual FolderListing enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard,
+                                          std::uint32_t mask, const EntrySink &sink) = 0;
 
-    // Calls `sink` with the name of every entry of `folder` that carries the
-    // directory bit, "." and ".." included. Same as enumerate(folder, "*", 63)
-    // filtered on faDirectory, but it need not look up sizes.
-    virtual void enumerateSubfolders(std::string_view folder, const NameSink &sink) = 0;
-
-    // The two calls above for the folder `folder` of `folders`, leaving out
-    // "." and "..". A walk that numbers folders as it finds them and lists
-    // them in that order, as a breadth-first walk does, lets the services
-    // reach each folder from the one that holds it, kept open since it was
-    // listed, instead of by its full path from the top. `sink` may add
-    // folders to `folders`. By default these build the full path and call
-    // the two above.
-    virtual void enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard,
-                                 std::uint32_t mask, const EntrySink &sink);
-    virtual void enumerateFolderSubfolders(const FolderTable &folders, FolderId folder, const NameSink &sink);
-
-    // True when the latest enumerate call met a folder that is there but may
-    // not be read (no permission): its entries are unknown, not absent.
-    virtual bool lastFolderUnreadable() const { return false; }
-    // True when that folder belongs to another user, who never meant the
-    // running user to read it.
-    virtual bool lastUnreadableIsOthers() const { return false; }
+    // Calls `sink` with the name of every entry of that folder that carries
+    // the directory bit, "." and ".." left out: as enumerateFolder(folders,
+    // folder, "*", 63) filtered on faDirectory, but it need not look up sizes.
+    virtual FolderListing enumerateFolderSubfolders(const FolderTable &folders, FolderId folder,
+                                                    const NameSink &sink) = 0;
 
     // Takes a fresh picture of which files are in use (held open, mapped,
     // locked, or a socket with a server behind it) and sets the rules for the

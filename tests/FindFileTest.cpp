@@ -38,9 +38,8 @@ constexpr std::uint64_t kGiB = 1ULL << 30;
 FakeOsServices smallTree()
 {
     FakeOsServices os;
-    os.folders["/r/"] = {{".", kDir}, {"..", kDir}, {"b.txt", faArchive, 10}, {"sub1", kDir},
-                         {"a.txt", faArchive, 20}, {"sub2", kDir}};
-    os.folders["/r/sub1/"] = {{".", kDir}, {"..", kDir}, {"deep", kDir}, {"x", faArchive, 1}};
+    os.folders["/r/"] = {{"b.txt", faArchive, 10}, {"sub1", kDir}, {"a.txt", faArchive, 20}, {"sub2", kDir}};
+    os.folders["/r/sub1/"] = {{"deep", kDir}, {"x", faArchive, 1}};
     os.folders["/r/sub2/"] = {{"y", faArchive, 2}};
     os.folders["/r/sub1/deep/"] = {{"z", faArchive | faHidden, 4}};
     return os;
@@ -475,13 +474,15 @@ public:
     {
     }
 
-    void enumerateFolderSubfolders(const FolderTable &folders, FolderId folder, const NameSink &sink) override
+    FolderListing enumerateFolderSubfolders(const FolderTable &folders, FolderId folder,
+                                            const NameSink &sink) override
     {
-        LinuxOsServices::enumerateFolderSubfolders(folders, folder, sink);
+        const FolderListing listing = LinuxOsServices::enumerateFolderSubfolders(folders, folder, sink);
         if (!swapped && folders.pathOf(folder) == swapAfter_) {
             swapped = ::rename(target_.c_str(), (target_ + ".moved").c_str()) == 0 &&
                       ::symlink(outside_.c_str(), target_.c_str()) == 0;
         }
+        return listing;
     }
 
     bool swapped = false;

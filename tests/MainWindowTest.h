@@ -41,19 +41,17 @@ public:
     void pause(std::chrono::milliseconds) override { ADD_FAILURE() << "the window paused through the services"; }
 
     // The finder lists folders through this one.
-    void enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard, std::uint32_t mask,
-                         const EntrySink &sink) override
+    FolderListing enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard,
+                                  std::uint32_t mask, const EntrySink &sink) override
     {
         if (onEnumerate)
             onEnumerate();
         std::this_thread::sleep_for(slowness.load());
         // As a folder without read permission is for anyone but root.
-        refused_ = !refusedName.empty() && folders.nameOf(folder) == refusedName;
-        if (!refused_)
-            LinuxOsServices::enumerateFolder(folders, folder, wildcard, mask, sink);
+        if (!refusedName.empty() && folders.nameOf(folder) == refusedName)
+            return FolderListing::unreadable;
+        return LinuxOsServices::enumerateFolder(folders, folder, wildcard, mask, sink);
     }
-
-    bool lastFolderUnreadable() const override { return refused_; }
 
     // Folders of this name are refused to the finder; none when empty.
     std::string refusedName;
@@ -69,9 +67,6 @@ public:
     // Set before a command starts.
     std::function<void()> onEnumerate;
     std::atomic<std::chrono::milliseconds> slowness{std::chrono::milliseconds(0)};
-
-private:
-    bool refused_ = false;
 };
 
 // Qt's timers, with each pause before a report recorded and then made at

@@ -22,11 +22,11 @@ namespace {
 // Real services that note how many folders they listed.
 class CountingServices : public LinuxOsServices {
 public:
-    void enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard, std::uint32_t mask,
-                         const EntrySink &sink) override
+    FolderListing enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard,
+                                  std::uint32_t mask, const EntrySink &sink) override
     {
         ++listed;
-        LinuxOsServices::enumerateFolder(folders, folder, wildcard, mask, sink);
+        return LinuxOsServices::enumerateFolder(folders, folder, wildcard, mask, sink);
     }
 
     int listed = 0;

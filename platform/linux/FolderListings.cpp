@@ -99,37 +99,6 @@ void FolderListings::Listing::forEach(const Visit &visit) const
     }
 }
 
-void FolderListings::entriesByPath(std::string_view folder, std::string_view wildcard, std::uint32_t mask,
-                                   const EntrySink &sink)
-{
-    listEntries(byPath_, folderByPath(folder), false, wildcard, mask, sink);
-}
-
-void FolderListings::subfoldersByPath(std::string_view folder, const NameSink &sink)
-{
-    listSubfolders(byPath_, folderByPath(folder), false, sink);
-}
-
-void FolderListings::entriesOf(const FolderTable &folders, FolderId folder, std::string_view wildcard,
-                               std::uint32_t mask, const EntrySink &sink)
-{
-    listEntries(folders, folder, true, wildcard, mask, sink);
-}
-
-void FolderListings::subfoldersOf(const FolderTable &folders, FolderId folder, const NameSink &sink)
-{
-    listSubfolders(folders, folder, true, sink);
-}
-
-FolderId FolderListings::folderByPath(std::string_view folder)
-{
-    if (byPath_.size() != 1 || byPath_.nameOf(0) != folder) {
-        byPath_.clear();
-        byPath_.addTop(folder);
-    }
-    return 0;
-}
-
 UniqueFd FolderListings::open(const FolderTable &folders, FolderId folder, bool &belowTemp)
 {
     const FolderId parent = folders.parentOf(folder);
@@ -157,20 +126,22 @@ bool FolderListings::ownedByOther(const FolderTable &folders, FolderId folder)
 }
 
 template <typename Visit>
-std::optional<FolderListings::Listing> FolderListings::read(const FolderTable &folders, FolderId folder, bool walk,
-                                                            std::size_t mostKept, const Visit &visit)
+std::optional<FolderListings::Listing> FolderListings::read(const FolderTable &folders, FolderId folder,
+                                                            std::size_t mostKept, FolderListing &outcome,
+                                                            const Visit &visit)
 {
     Listing listing;
     listing.table = folders.identity();
     listing.folder = folder;
-    listing.walk = walk;
     listing.fd = open(folders, folder, listing.belowTemp);
-    lastUnreadable_ = !listing.fd && (errno == EACCES || errno == EPERM);
-    lastUnreadableIsOthers_ = lastUnreadable_ && ownedByOther(folders, folder);
-    if (!listing.fd)
+    outcome = FolderListing::read;
+    if (!listing.fd) {
+        if (errno == EACCES || errno == EPERM)
+            outcome = ownedByOther(folders, folder) ? FolderListing::othersUnreadable : FolderListing::unreadable;
         return std::nullopt;
+    }
     reader_.forEach(listing.fd, [&](std::string_view name, unsigned char type) {
-        if (walk && isDotOrDotDot(name))
+        if (isDotOrDotDot(name))
             return;
         visit(listing, name, type);
         if (!listing.whole)
@@ -189,16 +160,17 @@ std::optional<FolderListings::Listing> FolderListings::read(const FolderTable &f
 
 void FolderListings::finish(std::optional<Listing> listing)
 {
-    if (listing && listing->walk && listing->hasSubfolders)
+    if (listing && listing->hasSubfolders)
         held_.keep(listing->table, listing->folder, std::move(listing->fd), listing->belowTemp);
 }
 
-void FolderListings::listSubfolders(const FolderTable &folders, FolderId folder, bool walk, const NameSink &sink)
+FolderListing FolderListings::subfoldersOf(const FolderTable &folders, FolderId folder, const NameSink &sink)
 {
     finish(std::exchange(lastListing_, std::nullopt));
+    FolderListing outcome{};
     // Each subfolder is named as it is read.
-    lastListing_ = read(folders, folder, walk, kMostNamesKept, [&](Listing &listing, std::string_view name,
-                                                                     unsigned char type) {
+    lastListing_ = read(folders, folder, kMostNamesKept, outcome, [&](Listing &listing, std::string_view name,
+                                                                       unsigned char type) {
         bool isFolder = type == DT_DIR;
         if (type == DT_UNKNOWN) {
             struct stat status {};
@@ -207,29 +179,31 @@ void FolderListings::listSubfolders(const FolderTable &folders, FolderId folder,
         }
         if (!isFolder)
             return;
-        listing.hasSubfolders = listing.hasSubfolders || !isDotOrDotDot(name);
+        listing.hasSubfolders = true;
         sink(name);
     });
+    return outcome;
 }
 
-void FolderListings::listEntries(const FolderTable &folders, FolderId folder, bool walk, std::string_view wildcard,
-                                 std::uint32_t mask, const EntrySink &sink)
+FolderListing FolderListings::entriesOf(const FolderTable &folders, FolderId folder, std::string_view wildcard,
+                                        std::uint32_t mask, const EntrySink &sink)
 {
+    FolderListing outcome = FolderListing::read;
     std::optional<Listing> listing = std::exchange(lastListing_, std::nullopt);
-    if (listing && listing->whole && listing->table == folders.identity() && listing->folder == folder &&
-        listing->walk == walk) {
+    if (listing && listing->whole && listing->table == folders.identity() && listing->folder == folder) {
         listing->forEach([&](std::string_view name, unsigned char type) {
             sendEntry(*listing, name, type, wildcard, mask, sink);
         });
     } else {
         // Read afresh, each entry sent as it is read and none kept.
         finish(std::move(listing));
-        listing = read(folders, folder, walk, 0, [&](const Listing &reading, std::string_view name,
-                                                     unsigned char type) {
+        listing = read(folders, folder, 0, outcome, [&](const Listing &reading, std::string_view name,
+                                                        unsigned char type) {
             sendEntry(reading, name, type, wildcard, mask, sink);
         });
     }
     finish(std::move(listing));
+    return outcome;
 }
 
 void FolderListings::sendEntry(const Listing &listing, std::string_view name, unsigned char type,

@@ -28,22 +28,10 @@ class FolderListings {
 public:
     explicit FolderListings(const TempRoot &root) : root_(root) {}
 
-    // As OsServices::enumerate() and enumerateSubfolders(): a folder named by
-    // its full path.
-    void entriesByPath(std::string_view folder, std::string_view wildcard, std::uint32_t mask,
-                       const EntrySink &sink);
-    void subfoldersByPath(std::string_view folder, const NameSink &sink);
-
-    // As OsServices::enumerateFolder() and enumerateFolderSubfolders(): a
-    // folder of a walk's table, "." and ".." left out.
-    void entriesOf(const FolderTable &folders, FolderId folder, std::string_view wildcard, std::uint32_t mask,
-                   const EntrySink &sink);
-    void subfoldersOf(const FolderTable &folders, FolderId folder, const NameSink &sink);
-
-    // The latest read found its folder but was refused it.
-    bool lastUnreadable() const { return lastUnreadable_; }
-    // That refused folder belongs to another user.
-    bool lastUnreadableIsOthers() const { return lastUnreadableIsOthers_; }
+    // As OsServices::enumerateFolder() and enumerateFolderSubfolders().
+    FolderListing entriesOf(const FolderTable &folders, FolderId folder, std::string_view wildcard,
+                            std::uint32_t mask, const EntrySink &sink);
+    FolderListing subfoldersOf(const FolderTable &folders, FolderId folder, const NameSink &sink);
 
     // Drops the names kept for the next call: the tree is about to change.
     void forget() { lastListing_.reset(); }
@@ -56,9 +44,6 @@ private:
         FolderId folder = kNoFolder;
         UniqueFd fd;
         bool belowTemp = false;  // reached below the temporary folder
-        // Asked for by a walk: without "." and "..", and held open for its
-        // subfolders once listed.
-        bool walk = false;
         bool hasSubfolders = false;  // other than "." and ".."
         std::string entries;         // each name, a NUL, and its DT_ type
         bool whole = true;           // entries holds every name read
@@ -68,36 +53,29 @@ private:
         void forEach(const Visit &visit) const;
     };
 
-    FolderId folderByPath(std::string_view folder);
     // Opens a folder of a walk for reading, from the folder that holds it
     // when that one is held open, else by its full path.
     UniqueFd open(const FolderTable &folders, FolderId folder, bool &belowTemp);
     // Whether a folder of a walk belongs to a user other than the running one.
     bool ownedByOther(const FolderTable &folders, FolderId folder);
     // Reads a folder, calling `visit(listing, name, type)` for each entry as
-    // it comes and keeping the names while they take at most `mostKept` bytes.
+    // it comes and keeping the names while they take at most `mostKept` bytes;
+    // `outcome` tells how it went.
     template <typename Visit>
-    std::optional<Listing> read(const FolderTable &folders, FolderId folder, bool walk, std::size_t mostKept,
-                                const Visit &visit);
+    std::optional<Listing> read(const FolderTable &folders, FolderId folder, std::size_t mostKept,
+                                FolderListing &outcome, const Visit &visit);
     // Done with a listing: its folder stays open when its subfolders come next.
     void finish(std::optional<Listing> listing);
-    void listSubfolders(const FolderTable &folders, FolderId folder, bool walk, const NameSink &sink);
-    void listEntries(const FolderTable &folders, FolderId folder, bool walk, std::string_view wildcard,
-                     std::uint32_t mask, const EntrySink &sink);
     // Looks an entry up and sends it when the wildcard and the mask let it through.
     void sendEntry(const Listing &listing, std::string_view name, unsigned char type, std::string_view wildcard,
                    std::uint32_t mask, const EntrySink &sink) const;
 
     const TempRoot &root_;
     FolderReader reader_;
-    // The folder last asked for by its path, as a table of one.
-    FolderTable byPath_;
     // Folders of the current walk held open to reach their subfolders.
     OpenFolders held_;
     // The names read by the latest call, for the one that may follow.
     std::optional<Listing> lastListing_;
-    bool lastUnreadable_ = false;
-    bool lastUnreadableIsOthers_ = false;
 };
 
 }  // namespace belmarin

@@ -33,31 +33,17 @@ LinuxOsServices::LinuxOsServices(PictureSources sources, const std::optional<std
 }
 LinuxOsServices::~LinuxOsServices() = default;
 
-void LinuxOsServices::enumerate(std::string_view folder, std::string_view wildcard, std::uint32_t mask,
-                                const EntrySink &sink)
+FolderListing LinuxOsServices::enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard,
+                                               std::uint32_t mask, const EntrySink &sink)
 {
-    d->listings.entriesByPath(folder, wildcard, mask, sink);
+    return d->listings.entriesOf(folders, folder, wildcard, mask, sink);
 }
 
-void LinuxOsServices::enumerateSubfolders(std::string_view folder, const NameSink &sink)
+FolderListing LinuxOsServices::enumerateFolderSubfolders(const FolderTable &folders, FolderId folder,
+                                                         const NameSink &sink)
 {
-    d->listings.subfoldersByPath(folder, sink);
+    return d->listings.subfoldersOf(folders, folder, sink);
 }
-
-void LinuxOsServices::enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard,
-                                      std::uint32_t mask, const EntrySink &sink)
-{
-    d->listings.entriesOf(folders, folder, wildcard, mask, sink);
-}
-
-void LinuxOsServices::enumerateFolderSubfolders(const FolderTable &folders, FolderId folder, const NameSink &sink)
-{
-    d->listings.subfoldersOf(folders, folder, sink);
-}
-
-bool LinuxOsServices::lastFolderUnreadable() const { return d->listings.lastUnreadable(); }
-
-bool LinuxOsServices::lastUnreadableIsOthers() const { return d->listings.lastUnreadableIsOthers(); }
 
 bool LinuxOsServices::prepareDeletes(const DeleteRules &rules)
 {

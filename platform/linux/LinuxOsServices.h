@@ -29,14 +29,10 @@ public:
     LinuxOsServices(const LinuxOsServices &) = delete;
     LinuxOsServices &operator=(const LinuxOsServices &) = delete;
 
-    void enumerate(std::string_view folder, std::string_view wildcard, std::uint32_t mask,
-                   const EntrySink &sink) override;
-    void enumerateSubfolders(std::string_view folder, const NameSink &sink) override;
-    void enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard, std::uint32_t mask,
-                         const EntrySink &sink) override;
-    void enumerateFolderSubfolders(const FolderTable &folders, FolderId folder, const NameSink &sink) override;
-    bool lastFolderUnreadable() const override;
-    bool lastUnreadableIsOthers() const override;
+    FolderListing enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard,
+                                  std::uint32_t mask, const EntrySink &sink) override;
+    FolderListing enumerateFolderSubfolders(const FolderTable &folders, FolderId folder,
+                                            const NameSink &sink) override;
     bool prepareDeletes(const DeleteRules &rules = {}) override;
     Removal deleteFile(std::string_view path) override;
     std::unique_ptr<DeleteWorker> deleteWorker() override;

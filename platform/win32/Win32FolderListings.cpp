@@ -47,35 +47,38 @@ UniqueHandle openToReadOwner(std::string_view path)
 
 }  // namespace
 
-void Win32FolderListings::read(std::string_view folder, const FindDataSink &visit)
+FolderListing Win32FolderListings::read(std::string_view folder, const FindDataSink &visit)
 {
+    const auto unlessDots = [&visit](const WIN32_FIND_DATAW &data) {
+        const std::wstring_view name = data.cFileName;
+        if (name != L"." && name != L"..")
+            visit(data);
+    };
     DWORD error = ERROR_SUCCESS;
     if (!root_.contains(folder)) {
         const std::wstring elsewhere = folderElsewhere(folder);
-        error = elsewhere.empty() ? ERROR_INVALID_NAME : forEachEntry(elsewhere, visit);
+        error = elsewhere.empty() ? ERROR_INVALID_NAME : forEachEntry(elsewhere, unlessDots);
     } else if (const auto held = root_.holdFolder(folder, error)) {
-        forEachEntryOf(held->held.back().get(), visit);
+        forEachEntryOf(held->held.back().get(), unlessDots);
     }
-    noteRead(folder, error);
+    return outcomeOf(folder, error);
 }
 
-void Win32FolderListings::noteRead(std::string_view folder, DWORD error)
+FolderListing Win32FolderListings::outcomeOf(std::string_view folder, DWORD error)
 {
     // A folder the user may not list is there with entries unknown, not
     // empty; only its owner tells whose doing that is.
-    lastUnreadable_ = error == ERROR_ACCESS_DENIED;
-    lastUnreadableIsOthers_ = false;
-    if (lastUnreadable_) {
-        const UniqueHandle owned = openToReadOwner(folder);
-        lastUnreadableIsOthers_ = owned && !account_.owns(owned.get());
-    }
+    if (error != ERROR_ACCESS_DENIED)
+        return FolderListing::read;
+    const UniqueHandle owned = openToReadOwner(folder);
+    return owned && !account_.owns(owned.get()) ? FolderListing::othersUnreadable : FolderListing::unreadable;
 }
 
-void Win32FolderListings::enumerate(std::string_view folder, std::string_view wildcard, std::uint32_t mask,
-                                    const EntrySink &sink)
+FolderListing Win32FolderListings::entriesOf(const FolderTable &folders, FolderId folder, std::string_view wildcard,
+                                             std::uint32_t mask, const EntrySink &sink)
 {
     const bool everyName = wildcard == "*" || wildcard == "*.*";
-    read(folder, [&](const WIN32_FIND_DATAW &data) {
+    return read(folders.pathOf(folder), [&](const WIN32_FIND_DATAW &data) {
         const std::string name = toUtf8(data.cFileName);
         if (!everyName && !matchesWildcard(name, wildcard))
             return;
@@ -85,9 +88,9 @@ void Win32FolderListings::enumerate(std::string_view folder, std::string_view wi
     });
 }
 
-void Win32FolderListings::enumerateSubfolders(std::string_view folder, const NameSink &sink)
+FolderListing Win32FolderListings::subfoldersOf(const FolderTable &folders, FolderId folder, const NameSink &sink)
 {
-    read(folder, [&](const WIN32_FIND_DATAW &data) {
+    return read(folders.pathOf(folder), [&](const WIN32_FIND_DATAW &data) {
         const DWORD attributes = data.dwFileAttributes;
         if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
             sink(toUtf8(data.cFileName));

@@ -27,20 +27,17 @@ Win32OsServices::Win32OsServices(const std::optional<std::string> &tempFolder)
 }
 Win32OsServices::~Win32OsServices() = default;
 
-void Win32OsServices::enumerate(std::string_view folder, std::string_view wildcard, std::uint32_t mask,
-                                const EntrySink &sink)
+FolderListing Win32OsServices::enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard,
+                                               std::uint32_t mask, const EntrySink &sink)
 {
-    d->listings.enumerate(folder, wildcard, mask, sink);
+    return d->listings.entriesOf(folders, folder, wildcard, mask, sink);
 }
 
-void Win32OsServices::enumerateSubfolders(std::string_view folder, const NameSink &sink)
+FolderListing Win32OsServices::enumerateFolderSubfolders(const FolderTable &folders, FolderId folder,
+                                                         const NameSink &sink)
 {
-    d->listings.enumerateSubfolders(folder, sink);
+    return d->listings.subfoldersOf(folders, folder, sink);
 }
-
-bool Win32OsServices::lastFolderUnreadable() const { return d->listings.lastUnreadable(); }
-
-bool Win32OsServices::lastUnreadableIsOthers() const { return d->listings.lastUnreadableIsOthers(); }
 
 bool Win32OsServices::prepareDeletes(const DeleteRules &rules)
 {

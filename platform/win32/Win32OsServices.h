@@ -21,15 +21,14 @@ public:
     Win32OsServices(const Win32OsServices &) = delete;
     Win32OsServices &operator=(const Win32OsServices &) = delete;
 
-    void enumerate(std::string_view folder, std::string_view wildcard, std::uint32_t mask,
-                   const EntrySink &sink) override;
-    // Leaves out reparse points (junctions, links to folders): they are
-    // listed by enumerate() but never entered.
-    void enumerateSubfolders(std::string_view folder, const NameSink &sink) override;
     // A folder below the temporary folder, or elsewhere, that Windows
     // refuses to list (access denied) is unreadable, not empty.
-    bool lastFolderUnreadable() const override;
-    bool lastUnreadableIsOthers() const override;
+    FolderListing enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard,
+                                  std::uint32_t mask, const EntrySink &sink) override;
+    // Leaves out reparse points (junctions, links to folders): they are
+    // listed by enumerateFolder() but never entered.
+    FolderListing enumerateFolderSubfolders(const FolderTable &folders, FolderId folder,
+                                            const NameSink &sink) override;
     // Windows answers "in use" itself: an entry is opened for the delete
     // without sharing anything, which fails while any other program holds
     // it. So no picture is needed: always true.

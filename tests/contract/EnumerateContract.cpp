@@ -40,8 +40,6 @@ TEST_F(EnumerateContract, EachKindOfEntryHasItsAttributesAndSize)
 {
     makeEveryKind();
     const Listing expected = {
-        {".", {faDirectory, 0}},
-        {"..", {faDirectory, 0}},
         {"plain.txt", {faArchive, 5}},
         {".hidden", {faArchive | faHidden, 3}},
         {"locked.bin", {faArchive | faReadOnly, 7}},
@@ -65,10 +63,10 @@ TEST_F(EnumerateContract, MaskKeepsOutOnlyHiddenSystemAndFolderEntriesItDoesNotH
         {faReadOnly | faArchive, {}},
         {faHidden, {".hidden"}},
         {faSystem, {"system-entry"}},
-        {faDirectory, {".", "..", "folder"}},
-        {faHidden | faDirectory, {".", "..", "folder", ".hidden", ".secret"}},
+        {faDirectory, {"folder"}},
+        {faHidden | faDirectory, {"folder", ".hidden", ".secret"}},
         {faReadOnly | faHidden | faSystem | faArchive, {".hidden", "system-entry"}},
-        {kAllAttributes, {".", "..", "folder", ".hidden", ".secret", "system-entry"}},
+        {kAllAttributes, {"folder", ".hidden", ".secret", "system-entry"}},
     };
     for (const auto &c : cases) {
         Names expected = always;
@@ -93,7 +91,7 @@ TEST_F(EnumerateContract, FolderWithOrWithoutTrailingSeparatorGivesTheSameEntrie
         const bool trailing = folder.back() == kPathSeparator;
         EXPECT_EQ(listing, list(trailing ? folder.substr(0, folder.size() - 1) : folder + kSeparator)) << folder;
     }
-    EXPECT_EQ(namesOf(list(in("sub") + kSeparator)), (Names{".", "..", "a.txt", "inner"}));
+    EXPECT_EQ(namesOf(list(in("sub") + kSeparator)), (Names{"a.txt", "inner"}));
 }
 
 TEST_F(EnumerateContract, FolderThatCannotBeReadFromHereYieldsNothing)
@@ -111,7 +109,7 @@ TEST_F(EnumerateContract, FolderThatCannotBeReadFromHereYieldsNothing)
     for (const std::string &folder : folders) {
         EXPECT_TRUE(list(folder).empty()) << folder;
         int subfolders = 0;
-        os.enumerateSubfolders(folder, [&](std::string_view) { ++subfolders; });
+        enumeratePathSubfolders(os, folder, [&](std::string_view) { ++subfolders; });
         EXPECT_EQ(subfolders, 0) << folder;
     }
 }
@@ -119,7 +117,7 @@ TEST_F(EnumerateContract, FolderThatCannotBeReadFromHereYieldsNothing)
 TEST_F(EnumerateContract, FolderElsewhereIsReadAsItStands)
 {
     scratch.makeFile("outside/far.txt", 1);
-    EXPECT_EQ(namesOf(list(outside + kSeparator)), (Names{".", "..", "far.txt"}));
+    EXPECT_EQ(namesOf(list(outside + kSeparator)), (Names{"far.txt"}));
 }
 
 TEST_F(EnumerateContract, SubfoldersAreTheFolderEntriesInTheSameOrder)
@@ -129,7 +127,7 @@ TEST_F(EnumerateContract, SubfoldersAreTheFolderEntriesInTheSameOrder)
     const auto [expected, subfolders] = folderEntriesAndSubfolders(os, root + kSeparator);
 
     EXPECT_EQ(subfolders, expected);
-    EXPECT_EQ(Names(subfolders.begin(), subfolders.end()), (Names{".", "..", "folder", ".secret", "another"}));
+    EXPECT_EQ(Names(subfolders.begin(), subfolders.end()), (Names{"folder", ".secret", "another"}));
 }
 
 TEST_F(EnumerateContract, WildcardSelectsNamesWhateverTheirCase)

@@ -165,15 +165,14 @@ private:
 // and as an ordinary user.
 class GatedServices : public PastHiddenUseGrace<LinuxOsServices> {
 public:
-    void enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard, std::uint32_t mask,
-                         const EntrySink &sink) override
+    FolderListing enumerateFolder(const FolderTable &folders, FolderId folder, std::string_view wildcard,
+                                  std::uint32_t mask, const EntrySink &sink) override
     {
         listGate.pass();
-        refused_ = !refusedName.empty() && folders.nameOf(folder) == refusedName;
-        if (!refused_)
-            LinuxOsServices::enumerateFolder(folders, folder, wildcard, mask, sink);
+        if (!refusedName.empty() && folders.nameOf(folder) == refusedName)
+            return FolderListing::unreadable;
+        return LinuxOsServices::enumerateFolder(folders, folder, wildcard, mask, sink);
     }
-    bool lastFolderUnreadable() const override { return refused_; }
 
     Removal deleteFile(std::string_view path) override
     {
@@ -188,9 +187,6 @@ public:
     Gate listGate;
     Gate deleteGate;
     std::string refusedName;
-
-private:
-    bool refused_ = false;
 };
 
 class CourseTest : public testing::Test {

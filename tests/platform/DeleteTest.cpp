@@ -5,6 +5,7 @@
 #include "tests/platform/ChildProcess.h"
 #include "tests/platform/OtherUser.h"
 #include "tests/platform/TempFolderFixture.h"
+#include "tests/support/EnumerateListing.h"
 #include "tests/support/PastHiddenUseGrace.h"
 
 #include <fcntl.h>
@@ -385,10 +386,10 @@ TEST_F(Delete, NothingOnAnotherMountIsChanged)
             bool listed = false;
             int inside = 0;
             const std::string parent = mountPoint.substr(0, mountPoint.rfind('/') + 1);
-            services.enumerate(parent, "*", kAllAttributes, [&](const DirEntry &entry) {
+            enumeratePath(services, parent, "*", kAllAttributes, [&](const DirEntry &entry) {
                 listed |= entry.name == c.kind && entry.attributes == faDirectory;
             });
-            services.enumerate(mountPoint + "/", "*", kAllAttributes, [&](const DirEntry &) { ++inside; });
+            enumeratePath(services, mountPoint + "/", "*", kAllAttributes, [&](const DirEntry &) { ++inside; });
             if (!listed || inside != 0)
                 return static_cast<int>(kEnteredMount);
             return static_cast<int>(kMountHeld);

@@ -2,6 +2,7 @@
 // and the wildcard rules. What every system shares is in
 // tests/contract/EnumerateContract.cpp.
 #include "platform/Wildcard.h"
+#include "tests/platform/OtherUser.h"
 #include "tests/platform/TempFolderFixture.h"
 #include "tests/support/EnumerateListing.h"
 
@@ -34,8 +35,6 @@ TEST_F(Enumerate, LinksSocketsAndModesHaveTheirAttributes)
 {
     makeOwnKinds();
     const Listing expected = {
-        {".", {faDirectory, 0}},
-        {"..", {faDirectory, 0}},
         {"plain.txt", {faArchive, 5}},
         {".secret", {faDirectory | faHidden | faReadOnly, 0}},
         {"file-link", {faNormal, 0}},
@@ -55,7 +54,7 @@ TEST_F(Enumerate, MaskLetsLinksThroughAndKeepsSocketsOut)
     } cases[] = {
         {0, {"plain.txt", "file-link", "folder-link"}},
         {faSystem, {"plain.txt", "file-link", "folder-link", "socket"}},
-        {faHidden | faDirectory, {".", "..", ".secret", "plain.txt", "file-link", "folder-link"}},
+        {faHidden | faDirectory, {".secret", "plain.txt", "file-link", "folder-link"}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(namesOf(list(root, "*.*", c.mask)), c.expected) << "mask " << c.mask;
@@ -67,7 +66,7 @@ TEST_F(Enumerate, SubfoldersLeaveLinksOut)
     makeOwnKinds();
     const auto [entries, subfolders] = folderEntriesAndSubfolders(os, root + "/");
     EXPECT_EQ(subfolders, entries);
-    EXPECT_EQ(Names(subfolders.begin(), subfolders.end()), (Names{".", "..", ".secret"}));
+    EXPECT_EQ(Names(subfolders.begin(), subfolders.end()), (Names{".secret"}));
 }
 
 // A walk asks for a folder's subfolders and then for its entries. A folder
@@ -101,12 +100,61 @@ TEST_F(Enumerate, AWalkGetsAllOfAFolderTooLargeToKeep)
     EXPECT_EQ(bytes, static_cast<std::uint64_t>(kFiles / 3 * (0 + 1 + 2) + 0 + 1));
 }
 
+// A folder the running user may not read lists nothing and says so, apart
+// when another user owns it: its entries are unknown, not absent.
+TEST_F(Enumerate, FolderTheUserMayNotReadIsReported)
+{
+    scratch.makeFile("tmp/mine/inside", 1);
+    scratch.makeFile("tmp/theirs/inside", 1);
+    scratch.makeFile("tmp/open/inside", 1);
+    const std::string mine = in("mine") + "/";
+    const std::string theirs = in("theirs") + "/";
+    ASSERT_EQ(::chmod(mine.c_str(), 0), 0);
+    ASSERT_EQ(::chmod(theirs.c_str(), 0700), 0);
+    const struct {
+        std::string folder;
+        FolderListing outcome;
+        bool needsOtherUser;
+    } cases[] = {
+        {mine, FolderListing::unreadable, false},
+        {theirs, FolderListing::othersUnreadable, true},
+        {in("open") + "/", FolderListing::read, false},
+        {in("missing") + "/", FolderListing::read, false},
+    };
+    // The number of the first case that goes otherwise, or 0.
+    const auto firstMismatch = [&](bool otherUser) {
+        LinuxOsServices services({}, root);
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            if (cases[i].needsOtherUser && !otherUser)
+                continue;
+            FolderListing entries{};
+            const Listing listing = listFolder(services, cases[i].folder, "*.*", kAllAttributes, &entries);
+            const FolderListing subfolders = enumeratePathSubfolders(services, cases[i].folder, [](std::string_view) {});
+            const bool empty = cases[i].outcome != FolderListing::read || cases[i].folder.find("missing") != std::string::npos;
+            if (entries != cases[i].outcome || subfolders != cases[i].outcome || listing.empty() != empty)
+                return static_cast<int>(i + 1);
+        }
+        return 0;
+    };
+    if (!canSwitchUser()) {
+        if (::access(mine.c_str(), R_OK) == 0)
+            GTEST_SKIP() << "this user reads a folder whatever its mode says";
+        EXPECT_EQ(firstMismatch(false), 0) << "(the folder of another user needs root to make)";
+        return;
+    }
+    ASSERT_EQ(::chmod(scratch.path().c_str(), 0755), 0);
+    for (const std::string &path : {root, in("mine"), in("open"), in("open/inside")})
+        ASSERT_TRUE(giveTo(path, kUser)) << path;
+    ASSERT_TRUE(giveTo(in("theirs"), kOtherUser));
+    EXPECT_EQ(exitStatusAsUser(kUser, [&] { return firstMismatch(true); }), 0);
+}
+
 // Links are followed outside the temporary folder, never below it.
 TEST_F(Enumerate, FolderElsewhereIsReadThroughALink)
 {
     scratch.makeFile("outside/far.txt", 1);
     ASSERT_EQ(::symlink(outside.c_str(), (scratch / "outside-link").c_str()), 0);
-    EXPECT_EQ(namesOf(list(scratch / "outside-link/")), (Names{".", "..", "far.txt"}));
+    EXPECT_EQ(namesOf(list(scratch / "outside-link/")), (Names{"far.txt"}));
 }
 
 TEST(Wildcard, FollowsTheRulesOfTheSystemTheProgramComesFrom)

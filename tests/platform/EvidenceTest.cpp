@@ -10,6 +10,7 @@
 #include "tests/platform/OtherUser.h"
 #include "tests/platform/RunningProgram.h"
 #include "tests/platform/TempFolderFixture.h"
+#include "tests/support/EnumerateListing.h"
 #include "tests/support/PastHiddenUseGrace.h"
 
 #include <fcntl.h>
@@ -341,9 +342,9 @@ TEST_F(Evidence, ADryRunTouchesNoAccessTimeAndPromisesWhatTheCleanDoes)
     for (const std::string &path : entries)
         before.push_back(accessed(path));
     int listed = 0;
-    os.enumerateSubfolders(root + "/", [&](std::string_view) { ++listed; });
-    os.enumerate(spool + "/", "*", kAllAttributes, [&](const DirEntry &) { ++listed; });
-    EXPECT_GE(listed, 4);
+    enumeratePathSubfolders(os, root + "/", [&](std::string_view) { ++listed; });
+    enumeratePath(os, spool + "/", "*", kAllAttributes, [&](const DirEntry &) { ++listed; });
+    EXPECT_EQ(listed, 3);  // spool, then its two files
     // Two days old by the clock, for the minimum age, status changes included.
     const DeleteRules dryRun{.minimumAge = std::chrono::hours(48), .dryRun = true};
     ServicesAt dry(24h * 3);

@@ -20,29 +20,47 @@ namespace belmarin::test {
 using Listing = std::map<std::string, std::pair<std::uint32_t, std::uint64_t>>;
 using Names = std::set<std::string>;
 
+// Lists the folder at `path` as a walk lists the folder it starts from.
+inline FolderListing enumeratePath(OsServices &os, std::string_view path, std::string_view wildcard,
+                                   std::uint32_t mask, const EntrySink &sink)
+{
+    FolderTable table;
+    return os.enumerateFolder(table, table.addTop(path), wildcard, mask, sink);
+}
+
+inline FolderListing enumeratePathSubfolders(OsServices &os, std::string_view path, const NameSink &sink)
+{
+    FolderTable table;
+    return os.enumerateFolderSubfolders(table, table.addTop(path), sink);
+}
+
+// The entries of the folder at `path`; `outcome`, when given, tells how the
+// listing went.
 inline Listing listFolder(OsServices &os, const std::string &folder, std::string_view wildcard = "*.*",
-                          std::uint32_t mask = kAllAttributes)
+                          std::uint32_t mask = kAllAttributes, FolderListing *outcome = nullptr)
 {
     Listing listing;
-    os.enumerate(folder, wildcard, mask, [&](const DirEntry &entry) {
+    const FolderListing listed = enumeratePath(os, folder, wildcard, mask, [&](const DirEntry &entry) {
         const bool first = listing.emplace(std::string(entry.name), std::pair(entry.attributes, entry.size)).second;
         EXPECT_TRUE(first) << "listed twice: " << entry.name;
     });
+    if (outcome)
+        *outcome = listed;
     return listing;
 }
 
-// The names enumerate() gives with the directory bit, and those
-// enumerateSubfolders() gives, each in the order it gave them.
+// The names enumerateFolder() gives with the directory bit, and those
+// enumerateFolderSubfolders() gives, each in the order it gave them.
 inline std::pair<std::vector<std::string>, std::vector<std::string>> folderEntriesAndSubfolders(
     OsServices &os, const std::string &folder)
 {
     std::vector<std::string> entries;
-    os.enumerate(folder, "*", kAllAttributes, [&](const DirEntry &entry) {
+    enumeratePath(os, folder, "*", kAllAttributes, [&](const DirEntry &entry) {
         if (entry.attributes & faDirectory)
             entries.emplace_back(entry.name);
     });
     std::vector<std::string> subfolders;
-    os.enumerateSubfolders(folder, [&](std::string_view name) { subfolders.emplace_back(name); });
+    enumeratePathSubfolders(os, folder, [&](std::string_view name) { subfolders.emplace_back(name); });
     return {entries, subfolders};
 }
 

@@ -22,34 +22,38 @@ public:
     // Entries of each folder (path with trailing separator), in the order
     // they are to be enumerated.
     std::map<std::string, std::vector<Entry>, std::less<>> folders;
-    std::vector<std::string> enumerated;  // folders as passed to enumerate()
+    std::vector<std::string> enumerated;  // paths of the folders enumerateFolder() listed
     int openEnumerations = 0;
     int maxOpenEnumerations = 0;
 
-    void enumerate(std::string_view folder, std::string_view, std::uint32_t mask, const EntrySink &sink) override
+    FolderListing enumerateFolder(const FolderTable &table, FolderId folder, std::string_view, std::uint32_t mask,
+                                  const EntrySink &sink) override
     {
-        enumerated.emplace_back(folder);
-        const auto it = folders.find(folder);
+        const std::string path = table.pathOf(folder);
+        enumerated.push_back(path);
+        const auto it = folders.find(path);
         if (it == folders.end())
-            return;
+            return FolderListing::read;
         Open open(*this);
         for (const Entry &entry : it->second) {
             if (!maskLetsThrough(entry.attributes, mask))
                 continue;
             sink(DirEntry{entry.name, entry.attributes, entry.size});
         }
+        return FolderListing::read;
     }
 
-    void enumerateSubfolders(std::string_view folder, const NameSink &sink) override
+    FolderListing enumerateFolderSubfolders(const FolderTable &table, FolderId folder, const NameSink &sink) override
     {
-        const auto it = folders.find(folder);
+        const auto it = folders.find(table.pathOf(folder));
         if (it == folders.end())
-            return;
+            return FolderListing::read;
         Open open(*this);
         for (const Entry &entry : it->second) {
             if (entry.attributes & faDirectory)
                 sink(entry.name);
         }
+        return FolderListing::read;
     }
 
     bool prepareDeletes(const DeleteRules &) override { return true; }

@@ -1,6 +1,7 @@
 // Deleting files and removing folders on Windows's own ground: attributes,
 // sharing modes, the four file times, junctions and paths past MAX_PATH.
 // What every system shares is in tests/contract/DeleteContract.cpp.
+#include "tests/support/EnumerateListing.h"
 #include "tests/windows/Win32Fixtures.h"
 #include "tests/windows/Win32TempFolderFixture.h"
 
@@ -393,7 +394,7 @@ TEST_F(Delete, JunctionIsNeverEnteredAndGoesAsALink)
         GTEST_SKIP() << "this system cannot make junctions (Wine 8 answers FSCTL_SET_REPARSE_POINT as not supported)";
 
     bool listed = false;
-    os.enumerate(root + "\\", "*", kAllAttributes, [&](const DirEntry &entry) {
+    enumeratePath(os, root + "\\", "*", kAllAttributes, [&](const DirEntry &entry) {
         if (entry.name == "junction") {
             listed = true;
             EXPECT_TRUE(entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT);
@@ -401,10 +402,10 @@ TEST_F(Delete, JunctionIsNeverEnteredAndGoesAsALink)
         }
     });
     EXPECT_TRUE(listed);
-    os.enumerateSubfolders(root + "\\", [&](std::string_view name) { EXPECT_NE(name, "junction"); });
+    enumeratePathSubfolders(os, root + "\\", [&](std::string_view name) { EXPECT_NE(name, "junction"); });
     int inside = 0;
-    os.enumerate(junction + "\\", "*", kAllAttributes, [&](const DirEntry &) { ++inside; });
-    os.enumerateSubfolders(junction + "\\", [&](std::string_view) { ++inside; });
+    enumeratePath(os, junction + "\\", "*", kAllAttributes, [&](const DirEntry &) { ++inside; });
+    enumeratePathSubfolders(os, junction + "\\", [&](std::string_view) { ++inside; });
     EXPECT_EQ(inside, 0);
 
     EXPECT_FALSE(os.deleteFile(junction + "\\farFile.txt"));

@@ -37,13 +37,10 @@ TEST_F(Enumerate, EachEntryHasTheAttributeWordWindowsGives)
 {
     makeEveryKind();
     const Listing listing = list(root);
-    EXPECT_EQ(namesOf(listing), (Names{".", "..", "plain.txt", "hidden.txt", "locked.bin", "system.dat", "folder",
+    EXPECT_EQ(namesOf(listing), (Names{"plain.txt", "hidden.txt", "locked.bin", "system.dat", "folder",
                                        "secret", "临时文件.txt"}));
-    for (const auto &[name, entry] : listing) {
-        if (name != "." && name != "..") {
-            EXPECT_EQ(entry.first, attributesOf(scratch / ("tmp/" + name))) << name;
-        }
-    }
+    for (const auto &[name, entry] : listing)
+        EXPECT_EQ(entry.first, attributesOf(scratch / ("tmp/" + name))) << name;
     EXPECT_EQ(listing.at("system.dat").first & kLowBits, std::uint32_t{faArchive | faSystem});
 }
 
@@ -56,7 +53,7 @@ TEST_F(Enumerate, FolderPastMaxPathIsListed)
     ASSERT_GT(file.size(), static_cast<std::size_t>(MAX_PATH));
     const std::string folder = file.substr(0, file.rfind('\\') + 1);
     const Listing listing = list(folder);
-    EXPECT_EQ(namesOf(listing), (Names{".", "..", "deep.txt"}));
+    EXPECT_EQ(namesOf(listing), (Names{"deep.txt"}));
     EXPECT_EQ(listing.at("deep.txt").first & kLowBits, std::uint32_t{faArchive});
     EXPECT_EQ(listing.at("deep.txt").second, 6U);
 }
@@ -92,24 +89,26 @@ TEST_F(Enumerate, FolderTheUserMayNotReadIsReported)
         GTEST_SKIP() << "this system lets the account read a folder whatever its access list says (Wine does)";
     }
     for (const std::string &folder : {below, elsewhere}) {
-        EXPECT_EQ(namesOf(list(folder + "\\")), Names{}) << folder;
-        EXPECT_TRUE(os.lastFolderUnreadable()) << folder;
-        EXPECT_FALSE(os.lastUnreadableIsOthers()) << folder;
-        os.enumerateSubfolders(folder + "\\", [&](std::string_view name) { ADD_FAILURE() << name; });
-        EXPECT_TRUE(os.lastFolderUnreadable()) << folder;
+        FolderListing outcome{};
+        EXPECT_EQ(namesOf(listFolder(os, folder + "\\", "*.*", kAllAttributes, &outcome)), Names{}) << folder;
+        EXPECT_EQ(outcome, FolderListing::unreadable) << folder;
+        outcome = enumeratePathSubfolders(os, folder + "\\", [&](std::string_view name) { ADD_FAILURE() << name; });
+        EXPECT_EQ(outcome, FolderListing::unreadable) << folder;
         EXPECT_TRUE(lockOut(folder, false)) << folder;
     }
-    // A folder read whole says so again.
-    EXPECT_EQ(namesOf(list(below + "\\")), (Names{".", "..", "inside.txt"}));
-    EXPECT_FALSE(os.lastFolderUnreadable());
+    // A folder read whole says so.
+    FolderListing outcome{};
+    EXPECT_EQ(namesOf(listFolder(os, below + "\\", "*.*", kAllAttributes, &outcome)), (Names{"inside.txt"}));
+    EXPECT_EQ(outcome, FolderListing::read);
 }
 
 // A folder that is not there is no unreadable folder.
 TEST_F(Enumerate, MissingFolderIsNotUnreadable)
 {
     for (const std::string &folder : {in("missing\\"), scratch / "outside\\missing\\"}) {
-        EXPECT_EQ(namesOf(list(folder)), Names{}) << folder;
-        EXPECT_FALSE(os.lastFolderUnreadable()) << folder;
+        FolderListing outcome{};
+        EXPECT_EQ(namesOf(listFolder(os, folder, "*.*", kAllAttributes, &outcome)), Names{}) << folder;
+        EXPECT_EQ(outcome, FolderListing::read) << folder;
     }
 }
 
