@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 namespace belmarin {
@@ -41,21 +42,40 @@ std::vector<std::size_t> partStarts(const TStringList &files, std::size_t parts)
     return starts;
 }
 
-// A file to delete: its path, and where it is in the list it came from.
+// A file to delete: its path, the folder and the name it is made of, and
+// where it is in the list it came from.
 struct FileToDelete {
     std::string_view path;  // valid until the files move on
+    std::string_view folder;
+    std::string_view name;
     std::size_t index;
+
+    // `path` ends with the name of `nameLength` bytes found in a folder, or
+    // is a text of its own when `inFolder` is false.
+    FileToDelete(std::string_view path, bool inFolder, std::size_t nameLength, std::size_t index)
+        : path(path), index(index)
+    {
+        if (inFolder) {
+            folder = path.substr(0, path.size() - nameLength);
+            name = path.substr(path.size() - nameLength);
+        } else {
+            std::tie(folder, name) = folderAndName(path);
+        }
+    }
 };
 
 // The files of a list from `begin` up to `end`, each folder's path built once.
 class ListedFiles {
 public:
     ListedFiles(const TStringList &list, std::size_t begin, std::size_t end)
-        : path_(&list, begin), index_(begin), end_(end)
+        : list_(list), path_(&list, begin), index_(begin), end_(end)
     {
     }
     bool done() const { return index_ == end_; }
-    FileToDelete current() const { return {*path_, index_}; }
+    FileToDelete current() const
+    {
+        return {*path_, list_.FolderOf(index_) != kNoFolder, list_.NameOf(index_).size(), index_};
+    }
     void next()
     {
         ++path_;
@@ -63,6 +83,7 @@ public:
     }
 
 private:
+    const TStringList &list_;
     TStringList::const_iterator path_;
     std::size_t index_;
     std::size_t end_;
@@ -89,7 +110,7 @@ FileDeletes deleteEach(Files files, const Delete &remove, const ChangeOptions &o
             keep(KeepReason::rule);
             continue;
         }
-        const Removal removal = remove(file.path);
+        const Removal removal = remove(file.folder, file.name);
         if (!removal) {
             if (removal.kept != KeepReason::none)
                 keep(removal.kept);
@@ -109,7 +130,7 @@ FileDeletes deleteEach(Files files, const Delete &remove, const ChangeOptions &o
 template <typename Deleter>
 auto deletesThrough(Deleter &deleter)
 {
-    return [&deleter](std::string_view path) { return deleter.deleteFile(path); };
+    return [&deleter](std::string_view folder, std::string_view name) { return deleter.deleteFileIn(folder, name); };
 }
 
 void append(FileDeletes &to, FileDeletes &&part)
@@ -216,10 +237,10 @@ public:
     {
         const Batch::File &file = batch_.files[index_];
         if (file.folderPath == UINT32_MAX)
-            return {file.name, file.index};
+            return {file.name, false, 0, file.index};
         path_ = batch_.folderPaths[file.folderPath];
         path_ += file.name;
-        return {path_, file.index};
+        return {path_, true, file.name.size(), file.index};
     }
     void next() { ++index_; }
 

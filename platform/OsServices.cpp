@@ -13,6 +13,28 @@ std::ostream &operator<<(std::ostream &out, const Removal &removal)
     return out << "kept: " << keepReasonText(removal.kept);
 }
 
+std::pair<std::string_view, std::string_view> folderAndName(std::string_view path)
+{
+    while (!path.empty() && path.back() == kPathSeparator)
+        path.remove_suffix(1);
+    const std::size_t separator = path.rfind(kPathSeparator);
+    if (separator == std::string_view::npos)
+        return {{}, path};
+    return {path.substr(0, separator + 1), path.substr(separator + 1)};
+}
+
+Removal DeleteWorker::deleteFile(std::string_view path)
+{
+    const auto [folder, name] = folderAndName(path);
+    return deleteFileIn(folder, name);
+}
+
+Removal OsServices::deleteFile(std::string_view path)
+{
+    const auto [folder, name] = folderAndName(path);
+    return deleteFileIn(folder, name);
+}
+
 TempFolderRefusal OsServices::tempFolderRefusal()
 {
     return tempPath().empty() ? TempFolderRefusal::unusable : TempFolderRefusal::none;

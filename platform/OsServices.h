@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace belmarin {
 
@@ -41,6 +42,11 @@ constexpr bool maskLetsThrough(std::uint32_t attributes, std::uint32_t mask)
     constexpr std::uint32_t excluding = faHidden | faSystem | faVolumeId | faDirectory;
     return (attributes & excluding & ~mask) == 0;
 }
+
+// `path` split at its last separator into the folder, which keeps the
+// separator, and the name in it; trailing separators are dropped first. A
+// path without a separator is a name with an empty folder.
+std::pair<std::string_view, std::string_view> folderAndName(std::string_view path);
 
 struct DirEntry {
     std::string_view name;  // the entry's own name, no path; valid during the callback only
@@ -103,8 +109,9 @@ struct DeleteRules {
 class DeleteWorker {
 public:
     virtual ~DeleteWorker() = default;
-    // As OsServices::deleteFile() and removeFolder().
-    virtual Removal deleteFile(std::string_view path) = 0;
+    // As OsServices::deleteFileIn(), deleteFile() and removeFolder().
+    virtual Removal deleteFileIn(std::string_view folder, std::string_view name) = 0;
+    Removal deleteFile(std::string_view path);
     virtual Removal removeFolder(std::string_view path) = 0;
 };
 
@@ -137,11 +144,16 @@ public:
     // then nothing is deleted until a later call succeeds.
     virtual bool prepareDeletes(const DeleteRules &rules = {}) = 0;
 
-    // Deletes one file below the temporary folder and tells how many bytes it
-    // freed. Keeps, with its reason, a file that must stay; keeps with no
-    // reason a folder and any path outside the temporary folder. A read-only
-    // file is deleted as it is, on either system.
-    virtual Removal deleteFile(std::string_view path) = 0;
+    // Deletes the file `name` of `folder` (a path, with or without the
+    // separator at its end) below the temporary folder, and tells how many
+    // bytes it freed: a file is named as a listing names it, so that a clean
+    // never joins and splits paths again. Keeps, with its reason, a file that
+    // must stay; keeps with no reason a folder and any path outside the
+    // temporary folder. A read-only file is deleted as it is, on either
+    // system.
+    virtual Removal deleteFileIn(std::string_view folder, std::string_view name) = 0;
+    // The same for a file named by its full path.
+    Removal deleteFile(std::string_view path);
 
     // A worker that deletes files and removes folders on another thread
     // while this object changes others: it judges by the same picture and

@@ -56,10 +56,10 @@ public:
     // Folders of this name are refused to the finder; none when empty.
     std::string refusedName;
 
-    Removal deleteFile(std::string_view path) override
+    Removal deleteFileIn(std::string_view folder, std::string_view name) override
     {
         std::this_thread::sleep_for(slowness.load());
-        return LinuxOsServices::deleteFile(path);
+        return LinuxOsServices::deleteFileIn(folder, name);
     }
     // Every delete comes through the one above.
     std::unique_ptr<DeleteWorker> deleteWorker() override { return nullptr; }

@@ -44,16 +44,17 @@ private:
     class Worker : public DeleteWorker {
     public:
         explicit Worker(LaggingWorkers &services) : services_(services) {}
-        Removal deleteFile(std::string_view path) override
+        Removal deleteFileIn(std::string_view folder, std::string_view name) override
         {
             std::unique_lock guard(services_.lock);
             if (std::this_thread::get_id() == services_.maker)
                 ++services_.here;
             else
                 services_.letGoNow.wait(guard, [this] { return services_.released; });
-            if (path.ends_with("/keep"))
+            if (name == "keep")
                 return Removal::keptFor(KeepReason::inUse);
-            return Removal::went(path.size());
+            // The bytes tell each file's whole path apart.
+            return Removal::went(folder.size() + name.size());
         }
         Removal removeFolder(std::string_view) override { return Removal::leftAlone(); }
 

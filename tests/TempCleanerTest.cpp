@@ -216,10 +216,10 @@ class SharingServices : public LinuxOsServices {
 public:
     explicit SharingServices(std::chrono::seconds ahead = {}) : ahead_(ahead) {}
 
-    Removal deleteFile(std::string_view path) override
+    Removal deleteFileIn(std::string_view folder, std::string_view name) override
     {
         ++deletesHere;
-        return LinuxOsServices::deleteFile(path);
+        return LinuxOsServices::deleteFileIn(folder, name);
     }
 
     std::unique_ptr<DeleteWorker> deleteWorker() override
@@ -244,9 +244,9 @@ private:
     class Watched : public DeleteWorker {
     public:
         Watched(std::unique_ptr<DeleteWorker> real, SharingServices &services) : real_(std::move(real)), services_(services) {}
-        Removal deleteFile(std::string_view path) override
+        Removal deleteFileIn(std::string_view folder, std::string_view name) override
         {
-            const Removal removal = real_->deleteFile(path);
+            const Removal removal = real_->deleteFileIn(folder, name);
             ++services_.deletesByWorkers;
             if (services_.stopAfterAWorkersFirstDelete)
                 services_.stopAfterAWorkersFirstDelete->stop = true;

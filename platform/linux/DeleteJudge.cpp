@@ -240,13 +240,13 @@ bool DeleteJudge::prepare(const DeleteRules &rules)
     return picture->complete();
 }
 
-KeepReason DeleteJudge::judge(const TempRoot::Entry &entry, std::string_view path, const EntryStatus &found)
+KeepReason DeleteJudge::judge(const TempRoot::Entry &entry, std::string_view relative, const EntryStatus &found)
 {
     if (!root_.onFolderMount(found))
         return KeepReason::mountPoint;
     if (!ownedByUser(found.status))
         return KeepReason::notOwned;
-    const EntryFacts facts{entry.parent, entry.name, root_.relativePath(path), found.status};
+    const EntryFacts facts{entry.parent, entry.name, relative, found.status};
     const auto judgeBy = [&](const InUseFiles &picture) {
         if (!picture.complete())
             return KeepReason::unknownUse;
@@ -272,16 +272,20 @@ KeepReason DeleteJudge::judge(const TempRoot::Entry &entry, std::string_view pat
     return judgeBy(*retaken);
 }
 
-Removal DeleteJudge::deleteFile(std::string_view path)
+Removal DeleteJudge::deleteFile(std::string_view folder, std::string_view name)
 {
-    const auto entry = root_.locate(path);
+    const auto entry = root_.locate(folder, name);
     const auto found = entry ? lookUp(entry->parent, entry->name.c_str()) : std::nullopt;
     if (!found)
         return Removal::leftAlone();
     const struct stat &status = found->status;
     if (S_ISDIR(status.st_mode) && root_.onFolderMount(*found))
         return Removal::keptFor(KeepReason::refused);
-    KeepReason kept = judge(*entry, path, *found);
+    relative_ = root_.relativePath(folder);
+    if (!relative_.empty() && relative_.back() != '/')
+        relative_ += '/';
+    relative_ += name;
+    KeepReason kept = judge(*entry, relative_, *found);
     if (kept == KeepReason::none && youngerThan(lastUse(status), rules_.minimumAge, secondsNow()))
         kept = KeepReason::tooYoung;
     if (kept != KeepReason::none)
@@ -356,7 +360,7 @@ Removal DeleteJudge::removeFolder(std::string_view path)
     // A file, a link or nothing at all is left as it is.
     if (!found || !S_ISDIR(found->status.st_mode))
         return Removal::leftAlone();
-    KeepReason kept = judge(*entry, path, *found);
+    KeepReason kept = judge(*entry, root_.relativePath(path), *found);
     // Listing a folder, Scan's included, updates its access time: only its
     // changes tell its age. One made a moment ago is about to be used.
     const std::int64_t changed = folderChange(*found);

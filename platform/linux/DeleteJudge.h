@@ -47,7 +47,8 @@ public:
 
     // As OsServices::prepareDeletes(): a fresh picture and new rules.
     bool prepare(const DeleteRules &rules);
-    Removal deleteFile(std::string_view path);
+    // As OsServices::deleteFileIn() and removeFolder().
+    Removal deleteFile(std::string_view folder, std::string_view name);
     Removal removeFolder(std::string_view path);
 
 private:
@@ -86,7 +87,8 @@ private:
     std::shared_ptr<const InUseFiles> currentPicture();
     // Why the entry looked up as `found` must stay, before any change to it,
     // in the order: another mount, another user's, what is in use.
-    KeepReason judge(const TempRoot::Entry &entry, std::string_view path, const EntryStatus &found);
+    // `relative` is its path below the temporary folder.
+    KeepReason judge(const TempRoot::Entry &entry, std::string_view relative, const EntryStatus &found);
     // What shows that nobody uses the entry about to be deleted, taken at the
     // delete itself: a lease for a regular file (held in `lease` until the
     // unlink), a refused connection for a socket. Without it the entry stays
@@ -132,6 +134,9 @@ private:
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
     // The parent folder noted last, so that it is looked up once for all its entries.
     std::pair<int, std::uint64_t> notedParent_{-1, 0};
+    // The path below the temporary folder of the file being judged, kept
+    // to be written over by the next.
+    std::string relative_;
 };
 
 }  // namespace belmarin

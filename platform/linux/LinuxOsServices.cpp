@@ -51,10 +51,10 @@ bool LinuxOsServices::prepareDeletes(const DeleteRules &rules)
     return d->deletes.prepare(rules);
 }
 
-Removal LinuxOsServices::deleteFile(std::string_view path)
+Removal LinuxOsServices::deleteFileIn(std::string_view folder, std::string_view name)
 {
     d->listings.forget();
-    return d->deletes.deleteFile(path);
+    return d->deletes.deleteFile(folder, name);
 }
 
 namespace {
@@ -68,7 +68,10 @@ public:
     {
     }
 
-    Removal deleteFile(std::string_view path) override { return deletes_.deleteFile(path); }
+    Removal deleteFileIn(std::string_view folder, std::string_view name) override
+    {
+        return deletes_.deleteFile(folder, name);
+    }
     Removal removeFolder(std::string_view path) override { return deletes_.removeFolder(path); }
 
 private:

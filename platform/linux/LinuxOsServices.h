@@ -34,7 +34,7 @@ public:
     FolderListing enumerateFolderSubfolders(const FolderTable &folders, FolderId folder,
                                             const NameSink &sink) override;
     bool prepareDeletes(const DeleteRules &rules = {}) override;
-    Removal deleteFile(std::string_view path) override;
+    Removal deleteFileIn(std::string_view folder, std::string_view name) override;
     std::unique_ptr<DeleteWorker> deleteWorker() override;
     Removal removeFolder(std::string_view path) override;
     std::optional<std::chrono::system_clock::time_point> lastUse(std::string_view path) override;

@@ -2,6 +2,7 @@
 
 #include "platform/linux/FolderChecks.h"
 #include "platform/FolderPrefix.h"
+#include "platform/OsServices.h"
 #include "platform/PathNames.h"
 #include "platform/linux/NoAtime.h"
 
@@ -207,17 +208,18 @@ UniqueFd TempRoot::walkPiece(int base, std::string_view relative, int flags) con
 
 std::optional<TempRoot::Entry> TempRoot::locate(std::string_view path)
 {
-    const auto relative = relativePart(path);
-    if (!relative)
+    const auto [folder, name] = folderAndName(path);
+    return locate(folder, name);
+}
+
+std::optional<TempRoot::Entry> TempRoot::locate(std::string_view folder, std::string_view name)
+{
+    const auto relative = relativePart(folder);
+    if (!relative || !isPlainName(name) || name.find('/') != std::string_view::npos)
         return std::nullopt;
-    std::string_view rest = *relative;
-    while (!rest.empty() && rest.back() == '/')
-        rest.remove_suffix(1);
-    const std::size_t slash = rest.rfind('/');
-    const std::string_view folderPart = slash == std::string_view::npos ? std::string_view() : rest.substr(0, slash);
-    const std::string_view name = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..")
-        return std::nullopt;
+    std::string_view folderPart = *relative;
+    while (!folderPart.empty() && folderPart.back() == '/')
+        folderPart.remove_suffix(1);
     if (folderPart.empty())
         return Entry{root_.get(), std::string(name)};
     if (!reach(folderPart))

@@ -53,6 +53,8 @@ public:
     // itself, a path outside it, a path with an empty, "." or ".." part, or
     // when a link or a mount point stands on the way.
     std::optional<Entry> locate(std::string_view path);
+    // The same for the entry `name` of `folder`.
+    std::optional<Entry> locate(std::string_view folder, std::string_view name);
 
     // The folder last walked to is kept for the next entry in it, as a clean
     // deletes folder by folder, for as long as it is still there under its

@@ -19,6 +19,7 @@ struct Win32OsServices::Impl {
     Win32TempRoot root;
     Win32FolderListings listings{root};
     Win32DeleteJudge judge{root};
+    std::string fileToDelete;  // written over by each delete
 };
 
 Win32OsServices::Win32OsServices(const std::optional<std::string> &tempFolder)
@@ -45,7 +46,16 @@ bool Win32OsServices::prepareDeletes(const DeleteRules &rules)
     return true;
 }
 
-Removal Win32OsServices::deleteFile(std::string_view path) { return d->judge.deleteFile(path, *this); }
+Removal Win32OsServices::deleteFileIn(std::string_view folder, std::string_view name)
+{
+    // Windows opens a file by its path.
+    std::string &path = d->fileToDelete;
+    path = folder;
+    if (!path.empty() && path.back() != '\\' && path.back() != '/')
+        path += '\\';
+    path += name;
+    return d->judge.deleteFile(path, *this);
+}
 
 Removal Win32OsServices::removeFolder(std::string_view path) { return d->judge.removeFolder(path, *this); }
 

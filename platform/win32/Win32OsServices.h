@@ -41,7 +41,7 @@ public:
     // again through the handle that deletes. A dry run marks nothing for
     // deletion, and promises a file's bytes with the last of its names that
     // would go.
-    Removal deleteFile(std::string_view path) override;
+    Removal deleteFileIn(std::string_view folder, std::string_view name) override;
     // A junction or a link to a folder goes as the link it is, whatever lies
     // behind it; a mounted volume and a cloud folder stay. Age is the newer
     // of the write and change times, as before this clean's own changes. A

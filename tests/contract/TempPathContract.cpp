@@ -49,6 +49,10 @@ TEST_F(TempPathContract, NothingOutsideTheFolderIsChanged)
         EXPECT_FALSE(os.deleteFile(folder + kSeparator + "far-locked.txt")) << folder;
         EXPECT_FALSE(os.removeFolder(folder + kSeparator + "far-empty")) << folder;
     }
+    // Nor by a name that climbs out, given beside the folder that holds it.
+    const std::string climbing = std::string("..") + kSeparator + "outside" + kSeparator + "far.txt";
+    for (const std::string &folder : {root, root + kSeparator})
+        EXPECT_FALSE(os.deleteFileIn(folder, climbing)) << folder;
     for (const std::string &folder : {outside, sibling}) {
         EXPECT_TRUE(exists(folder + kSeparator + "far.txt")) << folder;
         EXPECT_TRUE(isReadOnly(folder + kSeparator + "far-locked.txt")) << folder;

@@ -174,10 +174,10 @@ public:
         return LinuxOsServices::enumerateFolder(folders, folder, wildcard, mask, sink);
     }
 
-    Removal deleteFile(std::string_view path) override
+    Removal deleteFileIn(std::string_view folder, std::string_view name) override
     {
         deleteGate.pass();
-        return LinuxOsServices::deleteFile(path);
+        return LinuxOsServices::deleteFileIn(folder, name);
     }
     // Every delete comes through the one above.
     std::unique_ptr<DeleteWorker> deleteWorker() override { return nullptr; }

@@ -57,7 +57,7 @@ public:
     }
 
     bool prepareDeletes(const DeleteRules &) override { return true; }
-    Removal deleteFile(std::string_view) override { return Removal::leftAlone(); }
+    Removal deleteFileIn(std::string_view, std::string_view) override { return Removal::leftAlone(); }
     Removal removeFolder(std::string_view) override { return Removal::leftAlone(); }
     std::string tempPath() override { return {}; }
     void pause(std::chrono::milliseconds) override {}
