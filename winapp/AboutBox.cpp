@@ -4,7 +4,7 @@
 #include "winapp/ControlIds.h"
 #include "winapp/Dpi.h"
 #include "winapp/Panel.h"
-#include "winapp/ResourceIds.h"
+#include "winapp/ScaledPicture.h"
 #include "winapp/VersionInfo.h"
 
 #include "platform/win32/Win32Text.h"
@@ -71,14 +71,12 @@ void AboutBox::createControls()
         layout_.add(plan);
     // A raised inner and a lowered outer bevel, in the window colour.
     setPanelLook(layout_.get(Panel1), {BDR_SUNKENOUTER | BDR_RAISEDINNER, COLOR_WINDOW});
-    logo_.reset(static_cast<HBITMAP>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(BELMARIN_LOGO),
-                                                  IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR)));
-    ::SendMessageW(layout_.get(ProgramIcon), STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(logo_.get()));
 }
 
 void AboutBox::scaleTo(UINT dpi)
 {
     layout_.scaleTo(dpi);
+    showPicture(layout_.get(about::ProgramIcon), loadPicture(Picture::logo, dpi), logo_);
     const layout::Size &client = layout::about::client;
     const SIZE outer = outerSize(scaled(client.width, dpi), scaled(client.height, dpi), kStyle, kExStyle, dpi);
     ::SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);

@@ -2,6 +2,7 @@
 
 #include "course/WindowLayout.h"
 #include "winapp/Dpi.h"
+#include "winapp/SystemFunction.h"
 
 #include <commctrl.h>
 
@@ -9,10 +10,23 @@ namespace belmarin::win {
 
 namespace {
 
+// Common Controls 6 has it; mingw-w64's import library does not.
+using LoadIconWithScaleDownFunction = HRESULT(WINAPI *)(HINSTANCE, PCWSTR, int, int, HICON *);
+
+// Each glyph's icon holds images for 100, 125, 150 and 200 %; between those
+// the next larger one is shrunk, which keeps its detail, rather than a
+// smaller one enlarged. Without that call, the image nearest in size is
+// scaled.
 UniqueIcon loadIcon(int resource, int size)
 {
-    return UniqueIcon(static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(resource),
-                                                      IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
+    static const auto scaleDown =
+        systemFunction<LoadIconWithScaleDownFunction>(L"comctl32.dll", "LoadIconWithScaleDown");
+    const HINSTANCE program = ::GetModuleHandleW(nullptr);
+    HICON icon = nullptr;
+    if (scaleDown && SUCCEEDED(scaleDown(program, MAKEINTRESOURCEW(resource), size, size, &icon)))
+        return UniqueIcon(icon);
+    return UniqueIcon(static_cast<HICON>(
+        ::LoadImageW(program, MAKEINTRESOURCEW(resource), IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
 }
 
 // A button's image list holds one picture for each of its six states, in

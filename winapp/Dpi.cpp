@@ -1,5 +1,7 @@
 #include "winapp/Dpi.h"
 
+#include "winapp/SystemFunction.h"
+
 namespace belmarin::win {
 
 namespace {
@@ -9,10 +11,7 @@ namespace {
 template <typename Function>
 Function user32Function(const char *name)
 {
-    const HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
-    if (!user32)
-        return nullptr;
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(::GetProcAddress(user32, name)));
+    return systemFunction<Function>(L"user32.dll", name);
 }
 
 using GetDpiForWindowFunction = UINT(WINAPI *)(HWND);

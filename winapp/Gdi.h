@@ -43,11 +43,26 @@ private:
 inline void deleteGdiObject(HGDIOBJ object) { ::DeleteObject(object); }
 inline void destroyIcon(HICON icon) { ::DestroyIcon(icon); }
 inline void destroyImageList(HIMAGELIST list) { ::ImageList_Destroy(list); }
+inline void deleteDc(HDC dc) { ::DeleteDC(dc); }
 
 using UniqueFont = UniqueObject<HFONT, deleteGdiObject>;
 using UniqueBitmap = UniqueObject<HBITMAP, deleteGdiObject>;
 using UniqueIcon = UniqueObject<HICON, destroyIcon>;
 using UniqueImageList = UniqueObject<HIMAGELIST, destroyImageList>;
+using UniqueDc = UniqueObject<HDC, deleteDc>;  // a memory device context
+
+// `object` selected into `dc` while this lives; what was there before comes back.
+class Selection {
+public:
+    Selection(HDC dc, HGDIOBJ object) : dc_(dc), previous_(::SelectObject(dc, object)) {}
+    ~Selection() { ::SelectObject(dc_, previous_); }
+    Selection(const Selection &) = delete;
+    Selection &operator=(const Selection &) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ previous_;
+};
 
 // A device context for measuring text in `font`, given back when done.
 class MeasuringDc {

@@ -6,6 +6,7 @@
 #include "winapp/ControlIds.h"
 #include "winapp/Panel.h"
 #include "winapp/ResourceIds.h"
+#include "winapp/ScaledPicture.h"
 
 namespace belmarin::win {
 
@@ -85,19 +86,12 @@ void MainWindow::createControls()
     setPanelLook(control(Panel1), {BDR_SUNKENOUTER, COLOR_WINDOW});
     setPanelLook(control(PanelReport), {0, COLOR_WINDOW});
     ::ShowWindow(control(PanelReport), SW_HIDE);
-    loadPictures();
-}
-
-void MainWindow::loadPictures()
-{
-    banner_.reset(static_cast<HBITMAP>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(BELMARIN_BANNER),
-                                                    IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR)));
-    ::SendMessageW(control(form1::Image1), STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(banner_.get()));
 }
 
 void MainWindow::scaleTo(UINT dpi)
 {
     layout_.scaleTo(dpi);
+    showPicture(control(form1::Image1), loadPicture(Picture::banner, dpi), banner_);
     for (const Glyph &glyph : kGlyphs)
         glyphs_.set(control(glyph.id), glyph.normal, glyph.disabled, dpi);
 }

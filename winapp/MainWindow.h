@@ -53,7 +53,6 @@ private:
 
     // Building the window, in MainLayout.cpp.
     void createControls();
-    void loadPictures();
     void scaleTo(UINT dpi);
     void drawItem(const DRAWITEMSTRUCT &item) const;
     void drawTitle(const DRAWITEMSTRUCT &item) const;

@@ -18,6 +18,7 @@
 #include <functional>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -169,17 +170,31 @@ QImage icon(int size)
     });
 }
 
+// The pixels of a picture designed at `designed` pixels, drawn at `percent`,
+// rounded as the Windows window rounds its sizes, so each one fits its place.
+int scaledSize(int designed, int percent) { return (designed * percent + 50) / 100; }
+
+// A picture designed in 96-dpi pixels, drawn anew at `percent` of that size.
+QImage renderScaled(int width, int height, int percent, const Drawing &draw)
+{
+    return render(scaledSize(width, percent), scaledSize(height, percent), [percent, &draw](QPainter &p) {
+        p.scale(percent / 100.0, percent / 100.0);
+        draw(p);
+    });
+}
+
 // Opaque, so it is written as a plain true-colour image.
-QImage banner()
+QImage banner(int percent)
 {
     constexpr int width = 85;
     constexpr int height = 250;
-    return render(width, height, [](QPainter &p) {
+    return renderScaled(width, height, percent, [](QPainter &p) {
         QLinearGradient sky(0, 0, 0, height);
         sky.setColorAt(0, colour::navy);
         sky.setColorAt(0.55, colour::blue);
         sky.setColorAt(1, colour::blue.lighter(125));
-        p.fillRect(QRect(0, 0, width, height), sky);
+        // One pixel over: a size rounded up leaves a part of a pixel beyond the design.
+        p.fillRect(QRect(0, 0, width + 1, height + 1), sky);
 
         // A soft sweep of light across the middle.
         QPainterPath sweep;
@@ -222,9 +237,9 @@ QImage banner()
     }).convertToFormat(QImage::Format_RGB32);
 }
 
-QImage logo()
+QImage logo(int percent)
 {
-    return render(69, 32, [](QPainter &p) {
+    return renderScaled(69, 32, percent, [](QPainter &p) {
         p.save();
         p.scale(32 / 256.0, 32 / 256.0);
         drawEmblem(p, 256.0 / 32 * 1.1);
@@ -258,9 +273,19 @@ void drawRimmedStroke(QPainter &p, const QPainterPath &path, QColor fill, QColor
     p.drawPath(path);
 }
 
-QImage scanGlyph()
+// The buttons' glyphs are designed on a 16-pixel square and drawn anew at
+// each size the Windows window needs, so outlines stay sharp.
+QImage renderGlyph(int size, const Drawing &draw)
 {
-    return render(16, 16, [](QPainter &p) {
+    return render(size, size, [size, &draw](QPainter &p) {
+        p.scale(size / 16.0, size / 16.0);
+        draw(p);
+    });
+}
+
+QImage scanGlyph(int size)
+{
+    return renderGlyph(size, [](QPainter &p) {
         QPainterPath tick(QPointF(2.5, 8.5));
         tick.lineTo(6, 12.2);
         tick.lineTo(13.5, 3.2);
@@ -268,9 +293,9 @@ QImage scanGlyph()
     });
 }
 
-QImage closeGlyph()
+QImage closeGlyph(int size)
 {
-    return render(16, 16, [](QPainter &p) {
+    return renderGlyph(size, [](QPainter &p) {
         QPainterPath cross(QPointF(4, 4));
         cross.lineTo(12, 12);
         cross.moveTo(12, 4);
@@ -279,9 +304,9 @@ QImage closeGlyph()
     });
 }
 
-QImage cleanGlyph()
+QImage cleanGlyph(int size)
 {
-    return render(16, 16, [](QPainter &p) {
+    return renderGlyph(size, [](QPainter &p) {
         p.translate(9, 7);
         p.rotate(38);
         p.setPen(QPen(colour::handleDark, 0.8));
@@ -308,35 +333,52 @@ QImage cleanGlyph()
     });
 }
 
-// Folder tree drawn pixel by pixel: at 16 x 16 antialiased folders blur.
-void pixelFolder(QPainter &p, int x, int y, int width, int height)
+// Folder tree drawn pixel by pixel: antialiased folders blur at these sizes.
+// Designed on a 16-pixel grid whose lines fall on whole pixels at any size.
+class PixelGrid {
+public:
+    PixelGrid(QPainter &p, int size) : p_(p), size_(size) {}
+    void fill(int x, int y, int width, int height, QColor colour)
+    {
+        const QPoint from(at(x), at(y));
+        p_.fillRect(QRect(from, QPoint(at(x + width), at(y + height)) - QPoint(1, 1)), colour);
+    }
+
+private:
+    int at(int designed) const { return (designed * size_ + 8) / 16; }
+    QPainter &p_;
+    int size_;
+};
+
+void pixelFolder(PixelGrid &grid, int x, int y, int width, int height)
 {
     const QColor rim = colour::folderEdge.lighter(125);
-    p.fillRect(QRect(x + 1, y, 3, 1), rim);
-    p.fillRect(QRect(x, y + 1, width, height), rim);
-    p.fillRect(QRect(x + 1, y + 2, width - 2, height - 2), colour::folderFront);
-    p.fillRect(QRect(x + 1, y + 2, width - 2, 1), colour::folderLight);
+    grid.fill(x + 1, y, 3, 1, rim);
+    grid.fill(x, y + 1, width, height, rim);
+    grid.fill(x + 1, y + 2, width - 2, height - 2, colour::folderFront);
+    grid.fill(x + 1, y + 2, width - 2, 1, colour::folderLight);
 }
 
-QImage viewGlyph()
+QImage viewGlyph(int size)
 {
-    QImage image = blankImage(16, 16);
+    QImage image = blankImage(size, size);
     QPainter p(&image);
-    pixelFolder(p, 0, 0, 7, 5);
+    PixelGrid grid(p, size);
+    pixelFolder(grid, 0, 0, 7, 5);
     for (int y = 7; y <= 13; y += 2)
-        p.fillRect(QRect(2, y, 1, 1), colour::treeLine);
+        grid.fill(2, y, 1, 1, colour::treeLine);
     for (int x = 4; x <= 6; x += 2) {
-        p.fillRect(QRect(x, 9, 1, 1), colour::treeLine);
-        p.fillRect(QRect(x, 13, 1, 1), colour::treeLine);
+        grid.fill(x, 9, 1, 1, colour::treeLine);
+        grid.fill(x, 13, 1, 1, colour::treeLine);
     }
-    pixelFolder(p, 7, 6, 9, 4);
-    pixelFolder(p, 7, 11, 9, 4);
+    pixelFolder(grid, 7, 6, 9, 4);
+    pixelFolder(grid, 7, 11, 9, 4);
     return image;
 }
 
-QImage helpGlyph()
+QImage helpGlyph(int size)
 {
-    return render(16, 16, [](QPainter &p) {
+    return renderGlyph(size, [](QPainter &p) {
         QRadialGradient ball(QPointF(6, 5), 10);
         ball.setColorAt(0, colour::sky);
         ball.setColorAt(1, colour::blue);
@@ -353,8 +395,8 @@ QImage helpGlyph()
     });
 }
 
-// The disabled look: a flat grey copy set on a white copy shifted one pixel
-// down and right, as if pressed into the button face.
+// The disabled look: a flat grey copy set on a white copy shifted one design
+// pixel down and right, as if pressed into the button face.
 QImage disabled(const QImage &normal)
 {
     QImage grey = normal.convertToFormat(QImage::Format_ARGB32);
@@ -375,7 +417,8 @@ QImage disabled(const QImage &normal)
 
     QImage result = blankImage(normal.width(), normal.height());
     QPainter p(&result);
-    p.drawImage(1, 1, highlight);
+    const int shift = (normal.width() + 8) / 16;
+    p.drawImage(shift, shift, highlight);
     p.drawImage(0, 0, grey);
     return result;
 }
@@ -404,24 +447,38 @@ int main(int argc, char *argv[])
     if (used.family() != QStringLiteral("DejaVu Sans"))
         QTextStream(stderr) << "DejaVu Sans missing, drawing with " << used.family() << "; text will differ\n";
 
-    const QImage scan = scanGlyph();
-    const QImage clean = cleanGlyph();
-    const QImage view = viewGlyph();
-    const std::pair<QString, QImage> pictures[] = {
-        {QStringLiteral("banner.png"), banner()},
+    std::vector<std::pair<QString, QImage>> pictures = {
         {QStringLiteral("icon32.png"), icon(32)},
         {QStringLiteral("icon48.png"), icon(48)},
         {QStringLiteral("icon256.png"), icon(256)},
-        {QStringLiteral("logo.png"), logo()},
-        {QStringLiteral("scan.png"), scan},
-        {QStringLiteral("scan-disabled.png"), disabled(scan)},
-        {QStringLiteral("clean.png"), clean},
-        {QStringLiteral("clean-disabled.png"), disabled(clean)},
-        {QStringLiteral("view.png"), view},
-        {QStringLiteral("view-disabled.png"), disabled(view)},
-        {QStringLiteral("help.png"), helpGlyph()},
-        {QStringLiteral("close.png"), closeGlyph()},
     };
+    // The Windows window's scales: 100 % keeps the plain name, as the Qt
+    // window uses it; the others add the percentage or the glyph's size.
+    for (const int percent : {100, 125, 150, 200}) {
+        const auto name = [percent](const char *picture) {
+            return percent == 100 ? QStringLiteral("%1.png").arg(QLatin1String(picture))
+                                  : QStringLiteral("%1-%2.png").arg(QLatin1String(picture)).arg(percent);
+        };
+        pictures.emplace_back(name("banner"), banner(percent));
+        pictures.emplace_back(name("logo"), logo(percent));
+    }
+    for (const int size : {16, 20, 24, 32}) {
+        const auto name = [size](const char *glyph) {
+            return size == 16 ? QStringLiteral("%1.png").arg(QLatin1String(glyph))
+                              : QStringLiteral("%1-%2.png").arg(QLatin1String(glyph)).arg(size);
+        };
+        const QImage scan = scanGlyph(size);
+        const QImage clean = cleanGlyph(size);
+        const QImage view = viewGlyph(size);
+        pictures.emplace_back(name("scan"), scan);
+        pictures.emplace_back(name("scan-disabled"), disabled(scan));
+        pictures.emplace_back(name("clean"), clean);
+        pictures.emplace_back(name("clean-disabled"), disabled(clean));
+        pictures.emplace_back(name("view"), view);
+        pictures.emplace_back(name("view-disabled"), disabled(view));
+        pictures.emplace_back(name("help"), helpGlyph(size));
+        pictures.emplace_back(name("close"), closeGlyph(size));
+    }
 
     bool ok = true;
     for (const auto &[name, image] : pictures)
