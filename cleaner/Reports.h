@@ -28,6 +28,16 @@ struct KeptEntry {
     std::string path() const { return foundIn->Get(index); }
 };
 
+// A folder directly below the temporary folder that a Whole pattern names,
+// kept whole because something in it had to stay (WholeFolders.h).
+struct KeptWholeFolder {
+    std::string folder;    // its path, ending with the separator
+    std::string blocking;  // the first entry met that had to stay: a file, a folder, or the folder itself
+    // Why that entry stays; none for a folder that would still hold
+    // something, such as an entry made since the folder was listed.
+    KeepReason reason = KeepReason::none;
+};
+
 struct ScanReport {
     std::int64_t TotalDir = 0;    // subfolders below the temporary folder
     std::int64_t TotalFile = 0;   // files found
@@ -69,6 +79,9 @@ struct CleanReport {
     std::int64_t bytesRecovered = 0;  // bytes those deletes freed
     std::int64_t filesLeft = 0;       // files still below the temporary folder
     std::vector<KeptEntry> kept;      // entries left for a reason, in the order met
+    // The folders kept whole, named by their names; their entries are in
+    // `kept` too, with KeepReason::wholeFolder.
+    std::vector<KeptWholeFolder> keptWhole;
     // With CleanRules::listDeleted: the files deleted, or in a dry run those
     // that would have been, in the order met.
     std::vector<std::string> deleted;
@@ -105,6 +118,9 @@ struct CleanRules {
     // maxSizeMinimumAge.
     SizeLimit maxSize{};
     std::chrono::seconds maxSizeMinimumAge{kDefaultMaxSizeMinimumAge};
+    // Patterns on the names of the folders directly below the temporary
+    // folder (WholeFolders.h): a matching folder goes entirely or not at all.
+    std::vector<std::string> whole{};
 };
 
 }  // namespace belmarin

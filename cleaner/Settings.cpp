@@ -1,6 +1,7 @@
 #include "cleaner/Settings.h"
 
 #include "cleaner/KeepPatterns.h"
+#include "cleaner/WholeFolders.h"
 #include "cleaner/ValueText.h"
 #include "platform/UserFolders.h"
 
@@ -150,7 +151,7 @@ ValueRead readValue(std::string_view written)
 
 bool isKnownKey(std::string_view key)
 {
-    return key == "MinimumAge" || key == "Keep" || key == "MaxSize" || key == "MaxSizeMinimumAge";
+    return key == "MinimumAge" || key == "Keep" || key == "Whole" || key == "MaxSize" || key == "MaxSizeMinimumAge";
 }
 
 std::optional<SettingsProblem> applyAge(std::string_view value, std::optional<std::chrono::seconds> &age)
@@ -177,9 +178,10 @@ std::optional<SettingsProblem> apply(std::string_view key, std::string_view valu
         }
         return SettingsProblem{SettingsProblemKind::badSize, 0, {}, sizeLimitProblem(value), {}};
     }
-    if (auto problem = keepPatternProblem(value))
+    const bool whole = key == "Whole";
+    if (auto problem = whole ? wholePatternProblem(value) : keepPatternProblem(value))
         return SettingsProblem{SettingsProblemKind::badPattern, 0, {}, *problem, {}};
-    settings.keep.emplace_back(value);
+    (whole ? settings.whole : settings.keep).emplace_back(value);
     return std::nullopt;
 }
 
@@ -207,7 +209,7 @@ std::string describe(const SettingsProblem &problem)
     case SettingsProblemKind::badPattern:
         return "not a usable pattern: " + problem.detail;
     case SettingsProblemKind::unknownKey:
-        return "unknown setting (known: MinimumAge, Keep, MaxSize, MaxSizeMinimumAge)";
+        return "unknown setting (known: MinimumAge, Keep, Whole, MaxSize, MaxSizeMinimumAge)";
     case SettingsProblemKind::unmatchedQuote:
         return "unmatched quote: " + problem.detail + " (quote the whole value, or none of it)";
     case SettingsProblemKind::danglingLink:
@@ -355,6 +357,7 @@ CleanRules cleanRulesFrom(const UserSettings &settings, CleanRules base, std::ch
 {
     base.minimumAge = settings.minimumAge.value_or(ageWhenUnset);
     base.keep = settings.keep;
+    base.whole = settings.whole;
     base.maxSize = settings.maxSize.value_or(SizeLimit{});
     base.maxSizeMinimumAge = settings.maxSizeMinimumAge.value_or(kDefaultMaxSizeMinimumAge);
     return base;

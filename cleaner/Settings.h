@@ -6,6 +6,7 @@
 //   Keep=*.lock  # why    one pattern a line; every Keep= line adds one
 //   Keep=build#1/**       ('#' or ';' starts a comment only after white space)
 //   Keep="notes #1.txt"   quotes around the whole value are taken off
+//   Whole=build-*         a folder directly below goes entirely or not at all; one a line
 //   MaxSize=2G            a size (1024-based units) or a share: 25%
 //   MaxSizeMinimumAge=1h  no file younger than this goes for MaxSize
 //
@@ -37,6 +38,8 @@ struct UserSettings {
     std::optional<std::chrono::seconds> minimumAge;
     // Patterns relative to the temporary folder; see KeepPatterns.h.
     std::vector<std::string> keep;
+    // Names of folders directly below the temporary folder kept whole; see WholeFolders.h.
+    std::vector<std::string> whole;
     // How large the temporary folder may stay; none when the file sets no MaxSize.
     std::optional<SizeLimit> maxSize;
     // The age below which no file goes for MaxSize; none when unset.
@@ -48,8 +51,8 @@ enum class SettingsProblemKind {
     unreadable,      // the file is there but cannot be read (no permission, a folder)
     notKeyValue,     // a line with no '='
     badAge,          // MinimumAge= or MaxSizeMinimumAge= is not a time span
-    badPattern,      // Keep= is not a usable pattern
-    unknownKey,      // a key other than MinimumAge, Keep, MaxSize and MaxSizeMinimumAge
+    badPattern,      // Keep= or Whole= is not a usable pattern
+    unknownKey,      // a key other than MinimumAge, Keep, Whole, MaxSize and MaxSizeMinimumAge
     unmatchedQuote,  // a quote at the start or end of a value has no partner
     danglingLink,    // the file, or a folder on the way, is a link whose target is missing
     badSize,         // MaxSize= is not a size or a share
@@ -93,7 +96,7 @@ LoadedSettings loadSettings(const std::string &path = settingsFilePath());
 
 // The rules Clean runs under by the settings: `base` with the settings'
 // minimum age, or `ageWhenUnset` where they set none, and with their keep
-// patterns, size limit and its minimum age in place of its own (no limit and
+// and whole patterns, size limit and its minimum age in place of its own (no limit and
 // an hour where they set none). The rest of `base` stays as it is.
 CleanRules cleanRulesFrom(const UserSettings &settings, CleanRules base = {},
                           std::chrono::seconds ageWhenUnset = std::chrono::seconds{0});

@@ -106,8 +106,8 @@ FileDeletes deleteEach(Files files, const Delete &remove, const ChangeOptions &o
         };
         if (options.monitor)
             options.monitor->countEntry();
-        if (options.keptByRule && options.keptByRule(file.path)) {
-            keep(KeepReason::rule);
+        if (const KeepReason ahead = options.keptAhead(file.path); ahead != KeepReason::none) {
+            keep(ahead);
             continue;
         }
         const Removal removal = remove(file.folder, file.name);
@@ -404,8 +404,8 @@ FolderRemovals removeEmptyFolders(const std::shared_ptr<const TStringList> &list
             };
             if (options.monitor)
                 options.monitor->countEntry();
-            if (options.keptByRule && options.keptByRule(path)) {
-                keep(KeepReason::rule);
+            if (const KeepReason ahead = options.keptAhead(path); ahead != KeepReason::none) {
+                keep(ahead);
                 continue;
             }
             const Removal removal = remover.removeFolder(path);

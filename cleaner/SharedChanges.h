@@ -38,6 +38,18 @@ struct ChangeOptions {
     std::function<bool(std::string_view path)> keptByRule;
     WorkMonitor *monitor = nullptr;  // counts each entry judged; its stop ends the changes
     bool listDeleted = false;        // fills FileDeletes::deleted
+    // Entries it keeps lie in a folder kept whole (WholeFolders.h), left as they are.
+    std::function<bool(std::string_view path)> keptWhole;
+
+    // Why an entry stays before the services are asked, or KeepReason::none.
+    KeepReason keptAhead(std::string_view path) const
+    {
+        if (keptByRule && keptByRule(path))
+            return KeepReason::rule;
+        if (keptWhole && keptWhole(path))
+            return KeepReason::wholeFolder;
+        return KeepReason::none;
+    }
 };
 
 // Deletes the files of `files` through `os` and its delete workers; the

@@ -62,12 +62,7 @@ void TempCleaner::setMonitor(WorkMonitor *monitor)
 
 void TempCleaner::walkTree(bool countsEntries)
 {
-    TAttrOptions attributes = FindFile1.Attributes();
-    attributes.exclude(TAttrOption::ffDirectory);
-    FindFile1.SetAttributes(attributes);
-    FindFile1.SetDirectory(TempDir_);
-    FindFile1.SetFilter("*.*");
-    FindFile1.SetRecurse(true);
+    setToListTree(FindFile1, TempDir_);
     if (countsEntries)
         FindFile1.Execute();
     else
@@ -111,6 +106,9 @@ bool TempCleaner::prepareClean()
     deleteRules.minimumAge = rules_.minimumAge;
     deleteRules.dryRun = rules_.dryRun;
     keepPatterns_ = KeepPatterns(rules_.keep);
+    // Judged before any of their entries is handed to the deletes.
+    if (!wholeFolders_.judge(os_, TempDir_, rules_, changeOptions().keptByRule, monitor_))
+        return false;
     return os_.prepareDeletes(deleteRules);
 }
 
@@ -119,7 +117,8 @@ ChangeOptions TempCleaner::changeOptions() const
     const auto keptByRule = [this](std::string_view path) {
         return !keepPatterns_.empty() && keepPatterns_.keeps(pathBelowTempDir(path));
     };
-    return {keptByRule, monitor_, rules_.listDeleted};
+    const auto keptWhole = [this](std::string_view path) { return wholeFolders_.keeps(pathBelowTempDir(path)); };
+    return {keptByRule, monitor_, rules_.listDeleted, keptWhole};
 }
 
 // Without a picture of what is in use, any delete could break a running
@@ -199,6 +198,7 @@ CleanReport TempCleaner::cleanAfterDeletes(FileDeletes files, const std::shared_
     report.deleted = std::move(files.deleted);
     report.stopped = files.stopped;
     report.kept = std::move(files.kept);
+    report.keptWhole = wholeFolders_.kept();
     if (!report.stopped && rules_.maxSize.kind != SizeLimit::Kind::none)
         meetSizeLimit(report);
     const auto keptFiles = static_cast<std::int64_t>(report.kept.size());

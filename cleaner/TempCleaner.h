@@ -6,6 +6,7 @@
 #include "cleaner/KeepPatterns.h"
 #include "cleaner/Reports.h"
 #include "cleaner/SharedChanges.h"
+#include "cleaner/WholeFolders.h"
 #include "components/FindFile.h"
 #include "platform/OsServices.h"
 
@@ -103,6 +104,7 @@ private:
     WorkMonitor *monitor_ = nullptr;
     CleanRules rules_;
     KeepPatterns keepPatterns_;  // those of rules_, from the latest clean
+    WholeFolders wholeFolders_;  // as the latest clean judged them
     std::int64_t bytesToClean_ = 0;  // of the files the latest clean took from the finder
     std::string TempDir_;
     std::string shownTempDir_;

@@ -2,6 +2,7 @@
 
 #include "cleaner/KeepPatterns.h"
 #include "cleaner/Settings.h"
+#include "cleaner/WholeFolders.h"
 #include "cli/ExitStatus.h"
 #include "cli/System.h"
 
@@ -102,6 +103,9 @@ ParsedArguments parseArguments(int argc, const char *const *argv)
     clean->add_option("--keep", invocation.keep, "Keep what matches PATTERN below the folder")
         ->type_name("PATTERN")
         ->allow_extra_args(true);
+    clean->add_option("--whole", invocation.whole, "Delete a folder matching PATTERN only whole, or keep all of it")
+        ->type_name("PATTERN")
+        ->allow_extra_args(true);
     clean->add_option("--max-size", maxSize, "Then delete the oldest files kept for their age until SIZE is left")
         ->type_name("SIZE")
         ->take_last();
@@ -148,6 +152,9 @@ ParsedArguments parseArguments(int argc, const char *const *argv)
     for (const std::string &pattern : invocation.keep)
         if (const auto problem = keepPatternProblem(pattern))
             return {std::nullopt, usageError("--keep: '" + pattern + "' is " + *problem)};
+    for (const std::string &pattern : invocation.whole)
+        if (const auto problem = wholePatternProblem(pattern))
+            return {std::nullopt, usageError("--whole: '" + pattern + "' is " + *problem)};
     return {std::move(invocation), kExitDone};
 }
 

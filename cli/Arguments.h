@@ -22,6 +22,7 @@ struct Invocation {
     std::optional<std::chrono::seconds> olderThan;         // clean; overrides MinimumAge
     std::optional<std::chrono::seconds> defaultOlderThan;  // clean; used when the settings set no MinimumAge
     std::vector<std::string> keep;                  // clean; added to the settings' Keep
+    std::vector<std::string> whole;                 // clean; added to the settings' Whole
     std::optional<SizeLimit> maxSize;               // clean; overrides MaxSize
     std::optional<std::chrono::seconds> maxSizeOlderThan;  // clean; overrides MaxSizeMinimumAge
 };

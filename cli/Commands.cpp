@@ -58,6 +58,7 @@ std::optional<CleanRules> cleanRules(const Invocation &invocation)
         cleanRulesFrom(loaded.settings, {}, invocation.defaultOlderThan.value_or(std::chrono::seconds{0}));
     rules.minimumAge = invocation.olderThan.value_or(rules.minimumAge);
     rules.keep.insert(rules.keep.end(), invocation.keep.begin(), invocation.keep.end());
+    rules.whole.insert(rules.whole.end(), invocation.whole.begin(), invocation.whole.end());
     rules.maxSize = invocation.maxSize.value_or(rules.maxSize);
     rules.maxSizeMinimumAge = invocation.maxSizeOlderThan.value_or(rules.maxSizeMinimumAge);
     rules.dryRun = invocation.dryRun;

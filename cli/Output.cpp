@@ -1,8 +1,10 @@
 #include "cli/Output.h"
 
+#include "cleaner/WholeFolders.h"
 #include "cli/PathText.h"
 #include "cli/SizeBudgetOutput.h"
 #include "cli/System.h"
+#include "platform/FolderPrefix.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 
 namespace belmarin::cli {
 
@@ -114,6 +117,23 @@ std::string keptLine(const CleanReport &report, bool dryRun, bool verbose)
     return line + ".\n";
 }
 
+// A path as the report names it below the temporary folder, quoted where needed.
+std::string belowTempDir(const std::string &tempDir, std::string_view path)
+{
+    const std::optional<std::string_view> below = partBelow(folderPrefix(tempDir), path);
+    return shownPath(below && !below->empty() ? *below : path);
+}
+
+// "build-1/ kept whole: build-1/src/a.o stays (in use)", one line for each
+// folder kept whole, however verbose: a whole folder left is news.
+void writeKeptWhole(const CleanOutput &clean)
+{
+    for (const KeptWholeFolder &folder : clean.report.keptWhole)
+        write(belowTempDir(clean.tempDir, folder.folder) + (clean.dryRun ? " would be kept whole: " : " kept whole: ") +
+              belowTempDir(clean.tempDir, folder.blocking) + " stays (" +
+              std::string(keptWholeReasonText(folder.reason)) + ")\n");
+}
+
 }  // namespace
 
 std::string humanBytes(std::int64_t bytes)
@@ -177,6 +197,12 @@ void printClean(const CleanOutput &clean, bool json)
             return nlohmann::ordered_json{{"path", pathJson(entry.path())},
                                           {"reason", keepReasonText(entry.reason)}};
         });
+        out.arrayMember("kept_whole", report.keptWhole.size(), [&](std::size_t i) {
+            const KeptWholeFolder &folder = report.keptWhole[i];
+            return nlohmann::ordered_json{{"folder", pathJson(folder.folder)},
+                                          {"entry", pathJson(folder.blocking)},
+                                          {"reason", keptWholeReasonText(folder.reason)}};
+        });
         if (clean.dryRun) {
             out.arrayMember("would_delete", report.deleted.size(),
                             [&](std::size_t i) { return pathJson(report.deleted[i]); });
@@ -216,6 +242,7 @@ void printClean(const CleanOutput &clean, bool json)
     if (report.stopped)
         write("Stopped before the end: " + std::to_string(report.filesLeft) + " of the files found " +
               (report.filesLeft == 1 ? "is" : "are") + " left, and the rest of the folder was not looked at.\n");
+    writeKeptWhole(clean);
     if (report.useUnknown) {
         write("Everything was kept: which files are in use could not be told.\n");
     } else if (report.kept.empty()) {

@@ -121,4 +121,14 @@ void TFindFile::SearchTree(FolderId root)
     }
 }
 
+void setToListTree(TFindFile &finder, std::string folder)
+{
+    TAttrOptions attributes = finder.Attributes();
+    attributes.exclude(TAttrOption::ffDirectory);
+    finder.SetAttributes(attributes);
+    finder.SetDirectory(std::move(folder));
+    finder.SetFilter("*.*");
+    finder.SetRecurse(true);
+}
+
 }  // namespace belmarin

@@ -166,4 +166,8 @@ private:
     std::vector<std::string> othersUnreadable_;
 };
 
+// Sets `finder` to list the files of the whole tree below `folder`, entering
+// every folder, as Scan walks it.
+void setToListTree(TFindFile &finder, std::string folder);
+
 }  // namespace belmarin

@@ -3,6 +3,8 @@
 #include "course/CommandTexts.h"
 #include "course/KeptReasonTexts.h"
 
+#include "platform/FolderPrefix.h"
+
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -113,6 +115,13 @@ CommandCourse::ViewList CommandCourse::viewList() const
         return {filesFound(), {}};
     // The files found after the Clean, each with why it was kept; then the
     // folders it kept, which that walk does not list.
+    // Each folder kept whole, and what View says of the entries it holds.
+    std::vector<std::pair<std::string_view, std::string_view>> whole;
+    for (const KeptWholeFolder &folder : removed_.keptWhole) {
+        const std::string_view blocking =
+            partBelow(cleaner_.TempDir(), folder.blocking).value_or(std::string_view(folder.blocking));
+        whole.emplace_back(folder.folder, *wholeReasons_.insert(text::keptWholeReason(blocking, folder.reason)).first);
+    }
     std::unordered_map<std::string, KeepReason> why;
     why.reserve(removed_.kept.size());
     for (const KeptEntry &entry : removed_.kept)
@@ -125,7 +134,7 @@ CommandCourse::ViewList CommandCourse::viewList() const
             left.reasons.push_back(text::appearedDuringClean);
             continue;
         }
-        left.reasons.push_back(text::keptReason(found->second));
+        left.reasons.push_back(reasonShown(found->first, found->second, whole));
         why.erase(found);
     }
     for (const KeptEntry &entry : removed_.kept) {
@@ -133,9 +142,19 @@ CommandCourse::ViewList CommandCourse::viewList() const
         if (why.erase(path) == 0)
             continue;
         left.paths.Add(path);
-        left.reasons.push_back(text::keptReason(entry.reason));
+        left.reasons.push_back(reasonShown(path, entry.reason, whole));
     }
     return left;
+}
+
+std::string_view CommandCourse::reasonShown(const std::string &path, KeepReason reason,
+                                            const std::vector<std::pair<std::string_view, std::string_view>> &whole) const
+{
+    if (reason == KeepReason::wholeFolder)
+        for (const auto &[folder, text] : whole)
+            if (partBelow(folder, path))
+                return text;
+    return text::keptReason(reason);
 }
 
 void CommandCourse::showWaiting(const char *action)

@@ -15,9 +15,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace belmarin {
@@ -83,6 +85,10 @@ public:
     ViewList viewList() const;
 
 private:
+    // What View says of an entry kept for `reason`; for one of a folder kept
+    // whole, `whole` tells what kept the folder.
+    std::string_view reasonShown(const std::string &path, KeepReason reason,
+                                 const std::vector<std::pair<std::string_view, std::string_view>> &whole) const;
     using Step = void (CommandCourse::*)();
     void showWaiting(const char *action);
     // Runs `work` on the worker, with the count shown as it grows, then
@@ -107,6 +113,9 @@ private:
     WindowDisplay display_;
     ScanReport found_;
     CleanReport removed_;
+    // What View says of the folders kept whole: texts made for them, never
+    // dropped, as rows shown before may still point at them.
+    mutable std::set<std::string, std::less<>> wholeReasons_;
     // The last report shown, or about to be, is a Clean's.
     bool cleaned_ = false;
     std::string waitingText_;

@@ -18,13 +18,19 @@ std::string cleanComment(const CleanReport &report)
     const auto bySettings = [](const KeptEntry &entry) {
         return entry.reason == KeepReason::rule || entry.reason == KeepReason::tooYoung;
     };
+    // A folder kept whole stays for what kept it: in use is worth the warning.
+    const bool wholeForUse = std::any_of(report.keptWhole.begin(), report.keptWhole.end(), [&](const KeptWholeFolder &folder) {
+        return !bySettings({nullptr, 0, folder.reason}) && concernsUser(folder.reason);
+    });
     const auto notTheUsers = [](const KeptEntry &entry) { return !concernsUser(entry.reason); };
     const auto allAre = [&](const auto &kind) {
         return !report.kept.empty() && std::all_of(report.kept.begin(), report.kept.end(), kind);
     };
     if (allAre(notTheUsers))
         return "您的临时文件已被清除,其余属于其他用户或系统!";
-    if (allAre([&](const KeptEntry &entry) { return bySettings(entry) || notTheUsers(entry); }))
+    if (!wholeForUse && allAre([&](const KeptEntry &entry) {
+            return bySettings(entry) || notTheUsers(entry) || entry.reason == KeepReason::wholeFolder;
+        }))
         return "一些文件按您的设置被保留!";
     return "警告,一些文件还在使用中,不能被删除!";
 }

@@ -35,8 +35,19 @@ std::string_view keptReason(KeepReason reason)
         return "可能被无法查看的程序使用";
     case KeepReason::unprobed:
         return "无法确认是否有程序在监听";
+    case KeepReason::wholeFolder:
+        return "整个文件夹保留";
     }
     return "";
+}
+
+std::string keptWholeReason(std::string_view blocking, KeepReason reason)
+{
+    std::string text = "整个文件夹保留：其中 ";
+    text += blocking;
+    text += ' ';
+    text += reason == KeepReason::none ? std::string_view("仍须保留") : keptReason(reason);
+    return text;
 }
 
 std::string rowReason(std::string_view reason)

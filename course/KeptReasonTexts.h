@@ -15,6 +15,10 @@ std::string_view keptReason(KeepReason reason);
 // again, while it ran.
 inline constexpr std::string_view appearedDuringClean = "清除开始后才出现";
 
+// Why an entry of a folder kept whole stays: the entry `blocking`, named
+// below the temporary folder, had to stay for `reason`.
+std::string keptWholeReason(std::string_view blocking, KeepReason reason);
+
 // What follows a path in View's row: the reason in brackets, or nothing.
 std::string rowReason(std::string_view reason);
 

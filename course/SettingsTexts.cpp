@@ -16,7 +16,7 @@ std::string_view whatIsWrong(const SettingsProblem &problem)
     case SettingsProblemKind::badPattern:
         return "不是可用的保留模式（须是临时文件夹下的相对路径）";
     case SettingsProblemKind::unknownKey:
-        return "未知的设置（可用的设置：MinimumAge、Keep、MaxSize、MaxSizeMinimumAge）";
+        return "未知的设置（可用的设置：MinimumAge、Keep、Whole、MaxSize、MaxSizeMinimumAge）";
     case SettingsProblemKind::unmatchedQuote:
         return "引号不成对（须用一对相同的引号括起整个值，或不用引号）";
     case SettingsProblemKind::danglingLink:

@@ -35,6 +35,8 @@ std::string_view keepReasonText(KeepReason reason)
         return "processes that could not be looked at may use it";
     case KeepReason::unprobed:
         return "a socket that could not be probed";
+    case KeepReason::wholeFolder:
+        return "in a folder kept whole";
     }
     return "kept";
 }

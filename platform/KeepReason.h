@@ -24,6 +24,7 @@ enum class KeepReason : std::uint8_t {
     fifo,            // a FIFO: a program waiting to open it cannot be seen
     hiddenUse,       // some processes could not be looked at, and nothing else shows it unused
     unprobed,        // a socket that could not be asked whether a server listens
+    wholeFolder,     // in a folder kept whole, since something else in it had to stay
 };
 
 // A short English phrase for the reason, for messages and machine output.

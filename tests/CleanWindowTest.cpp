@@ -76,11 +76,13 @@ struct CleanCase {
     // The user's settings.
     std::vector<std::string> keep = {};
     std::chrono::seconds minimumAge{0};
+    std::vector<std::string> whole = {};
 };
 
 const QString kAllGone = QStringLiteral("所有临时文件夹中的文件已被清除!");
 const QString kInUse = QStringLiteral("警告,一些文件还在使用中,不能被删除!");
 const QString kKeptBySettings = QStringLiteral("一些文件按您的设置被保留!");
+const std::string kKeptWhole = "整个文件夹保留：其中 build-1/src/busy 正在使用中";
 
 class CleanWindowTest : public MainWindowTest, public testing::WithParamInterface<CleanCase> {};
 
@@ -92,6 +94,7 @@ TEST_P(CleanWindowTest, RemovesWhatItCanAndReportsIt)
     CleanRules rules;
     rules.keep = c.keep;
     rules.minimumAge = c.minimumAge;
+    rules.whole = c.whole;
     window().cleaner().setRules(rules);
     TAboutBox aboutBox;
     TForm2 form2;
@@ -221,6 +224,17 @@ const CleanCase cleanCases[] = {
      },
      {}, "0", "0", "0 字节", kInUse, {"busy", "keep/a"}, {}, {{"busy", "正在使用中"}, {"keep/a", "按您的设置保留"}, {"keep", "按您的设置保留"}},
      {"keep"}},
+    // One file in use keeps all of a folder kept whole, and View says so of each entry.
+    {"AFolderKeptWholeStaysEntirely",
+     [](const TempTree &tree, Held &held) {
+         tree.file("build-1/a", 2);
+         held.open(tree.file("build-1/src/busy", 1));
+         tree.file("other", 3);
+     },
+     {}, "0", "1", "3 字节", kInUse, {"build-1/a", "build-1/src/busy"}, {"other"},
+     {{"build-1/a", kKeptWhole}, {"build-1/src/busy", kKeptWhole}, {"build-1/src", kKeptWhole},
+      {"build-1", kKeptWhole}},
+     {}, std::chrono::seconds(0), {"build-*"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Folders, CleanWindowTest, testing::ValuesIn(cleanCases),

@@ -2,6 +2,7 @@
 // of inputs.
 #include "cleaner/KeepPatterns.h"
 #include "cleaner/Settings.h"
+#include "cleaner/WholeFolders.h"
 #include "platform/UserFolders.h"
 #include "tests/platform/OtherUser.h"
 #include "tests/support/ScopedVariable.h"
@@ -353,6 +354,57 @@ TEST(SettingsRules, GiveTheAgeAndPatternsAndLeaveTheRest)
     // As the window asks: settings without an age mean no age, not the one before.
     const LoadedSettings none = parseSettings("", "conf");
     EXPECT_EQ(cleanRulesFrom(none.settings, others).minimumAge, seconds{0});
+}
+
+// Whole= lines name folders directly below the temporary folder: one name
+// each, kept apart from Keep=, and handed to Clean in place of any before.
+TEST(SettingsFile, WholeLinesNameFoldersDirectlyBelow)
+{
+    using enum SettingsProblemKind;
+    const struct {
+        const char *text;
+        std::vector<std::string> whole;
+        std::vector<std::string> keep;
+        std::vector<std::pair<std::size_t, std::string>> problems;  // bad patterns: line, part of the text
+    } cases[] = {
+        {"Whole=build-*\nWhole=\"my build/\"  # unpacked\n", {"build-*", "my build/"}, {}, {}},
+        {"Keep=x\nWhole=x\n", {"x"}, {"x"}, {}},
+        {"Whole=a/b\nWhole=**/b\nWhole=/abs\nWhole=\nWhole=ok\n", {"ok"}, {},
+         {{1, "conf:1: Whole=a/b: not a usable pattern: more than one name"}, {2, "conf:2:"}, {3, "conf:3:"},
+          {4, "conf:4:"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const LoadedSettings loaded = parseSettings(c.text, "conf");
+        EXPECT_EQ(loaded.settings.whole, c.whole);
+        EXPECT_EQ(loaded.settings.keep, c.keep);
+        ASSERT_EQ(loaded.problems.size(), c.problems.size());
+        for (std::size_t i = 0; i < c.problems.size(); ++i) {
+            EXPECT_EQ(loaded.problems[i].kind, badPattern) << i;
+            EXPECT_EQ(loaded.problems[i].line, c.problems[i].first) << i;
+            EXPECT_NE(loaded.problems[i].text.find(c.problems[i].second), std::string::npos) << loaded.problems[i].text;
+        }
+        CleanRules before;
+        before.whole = {"earlier"};
+        EXPECT_EQ(cleanRulesFrom(loaded.settings, before).whole, c.whole);
+    }
+}
+
+TEST(WholePattern, MatchesOneFolderNameAsAKeepPatternWould)
+{
+    const struct {
+        const char *pattern;
+        const char *name;
+        bool matches;
+    } cases[] = {
+        {"build-*", "build-123", true}, {"build-*", "build", false}, {"build-*/", "build-1", true},
+        {"build-?", "build-12", false}, {"[bp]uild", "puild", true},  {"**", "anything", true},
+        {"Build", "build", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(matchesWholePattern({c.pattern}, c.name), c.matches) << c.pattern << " on " << c.name;
+    EXPECT_TRUE(matchesWholePattern({"dist", "build-*"}, "build-1")) << "any of them";
+    EXPECT_FALSE(matchesWholePattern({}, "build-1"));
 }
 
 // One pattern on one path, and whether it matches.

@@ -10,7 +10,7 @@ _belmarin_cli()
             _filedir -d
             return
             ;;
-        --older-than | --default-older-than | --keep | --max-size | --max-size-older-than)
+        --older-than | --default-older-than | --keep | --whole | --max-size | --max-size-older-than)
             # An age, a pattern or a size: nothing to offer.
             return
             ;;
@@ -32,7 +32,7 @@ _belmarin_cli()
     case $command in
         scan) flags='--json --temp-dir --help' ;;
         list) flags='-0 --null --temp-dir --help' ;;
-        clean) flags='--dry-run -v --verbose --json --older-than --default-older-than --keep --max-size --max-size-older-than --temp-dir --help' ;;
+        clean) flags='--dry-run -v --verbose --json --older-than --default-older-than --keep --whole --max-size --max-size-older-than --temp-dir --help' ;;
         *) flags='--temp-dir --help --version' ;;
     esac
     if [[ -z $command && $cur != -* ]]; then

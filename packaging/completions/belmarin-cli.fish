@@ -18,5 +18,6 @@ complete -c belmarin-cli -n '__fish_seen_subcommand_from clean' -s v -l verbose 
 complete -c belmarin-cli -n '__fish_seen_subcommand_from clean' -l older-than -x -d 'Keep files changed or read within AGE'
 complete -c belmarin-cli -n '__fish_seen_subcommand_from clean' -l default-older-than -x -d 'The same, where the settings set no MinimumAge'
 complete -c belmarin-cli -n '__fish_seen_subcommand_from clean' -l keep -x -d 'Keep what matches PATTERN below the folder'
+complete -c belmarin-cli -n '__fish_seen_subcommand_from clean' -l whole -x -d 'Delete a folder matching PATTERN only whole, or keep all of it'
 complete -c belmarin-cli -n '__fish_seen_subcommand_from clean' -l max-size -x -d 'Then delete the oldest files kept for their age until SIZE is left'
 complete -c belmarin-cli -n '__fish_seen_subcommand_from clean' -l max-size-older-than -x -d 'But none changed or read within AGE'

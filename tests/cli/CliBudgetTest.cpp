@@ -35,16 +35,6 @@ struct AgedFile {
 constexpr AgedFile kFiles[] = {
     {"old", seconds(0)}, {"older-middle", minutes(30)}, {"middle", hours(1)}, {"young", minutes(150)}};
 
-// Sets both the access and the change time of `path` ahead of now.
-bool usedLater(const std::string &path, seconds later)
-{
-    const auto when = std::chrono::system_clock::now() + later;
-    const auto sinceEpoch = when.time_since_epoch();
-    const timespec at{static_cast<time_t>(std::chrono::duration_cast<seconds>(sinceEpoch).count()), 0};
-    const timespec times[2] = {at, at};
-    return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
 class CliBudget : public CliTest {
 protected:
     // Makes the four files in `folder`; false when a time cannot be set.
@@ -269,22 +259,9 @@ TEST_F(CliBudget, UnusableBudgetsAreRefused)
          "belmarin-cli: CONF:1: MaxSizeMinimumAge=later: not an age (try 7d, 12h, 1d12h, 90min, or a number of "
          "seconds)\nbelmarin-cli: nothing was cleaned: the settings must be put right first\n"},
     };
-    const std::string conf = config + "/belmarin/belmarin.conf";
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);
-        writeSettings(c.settings);
-        file("old");
-        const auto before = snapshot();
-        std::vector<std::string> args{"clean"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const CliResult result = run(args);
-        EXPECT_EQ(result.status, 2);
-        std::string message = c.message;
-        if (const std::size_t at = message.find("CONF"); at != std::string::npos)
-            message.replace(at, 4, conf);
-        EXPECT_EQ(result.err, message);
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(refusedClean(c.settings, c.args), c.message);
     }
 }
 

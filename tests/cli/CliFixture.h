@@ -6,6 +6,7 @@
 #include "tests/support/ChildProgram.h"
 #include "tests/support/ScratchDir.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,17 @@ inline std::map<std::string, std::string> clockAhead(std::chrono::seconds ahead)
             {"NO_FAKE_STAT", "1"},
             // A sanitizer's runtime must come first, and here it cannot.
             {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+}
+
+// Sets both the access and the change time of `path` ahead of now: to a
+// command whose clock is that far ahead, the file was used a moment ago.
+inline bool usedLater(const std::string &path, std::chrono::seconds later)
+{
+    const auto when = std::chrono::system_clock::now() + later;
+    const auto sinceEpoch = when.time_since_epoch();
+    const timespec at{static_cast<time_t>(std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch).count()), 0};
+    const timespec times[2] = {at, at};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // Just past the grace an ordinary user's clean gives a folder that changed
@@ -121,6 +133,27 @@ protected:
     {
         std::filesystem::create_directories(config + "/belmarin");
         std::ofstream(config + "/belmarin/belmarin.conf") << text;
+    }
+
+    // Runs a clean with `args` under the settings `settings`, which must
+    // refuse at once: status 2, nothing on stdout, nothing changed. Gives
+    // its messages, with "CONF" for the settings file's path.
+    std::string refusedClean(const std::string &settings, const std::vector<std::string> &args) const
+    {
+        writeSettings(settings);
+        file("old");
+        const auto before = snapshot();
+        std::vector<std::string> command{"clean"};
+        command.insert(command.end(), args.begin(), args.end());
+        const CliResult result = run(command);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(snapshot(), before);
+        std::string err = result.err;
+        const std::string conf = config + "/belmarin/belmarin.conf";
+        for (std::size_t at = err.find(conf); at != std::string::npos; at = err.find(conf))
+            err.replace(at, conf.size(), "CONF");
+        return err;
     }
 
     // The "kept" list of a clean's JSON report: each entry's path, relative

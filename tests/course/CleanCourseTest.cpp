@@ -27,6 +27,16 @@ bool exists(const std::string &path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// View's rows after a Clean: each path with its reason.
+std::map<std::string, std::string_view> viewRows(const CommandCourse::ViewList &left)
+{
+    std::map<std::string, std::string_view> rows;
+    EXPECT_EQ(left.reasons.size(), left.paths.Count());
+    for (std::size_t row = 0; row < std::min(left.paths.Count(), left.reasons.size()); ++row)
+        rows.emplace(left.paths[row], left.reasons[row]);
+    return rows;
+}
+
 TEST_F(CourseTest, CleanShowsTheCommentBeforeThePauseAndTheCountsAfterIt)
 {
     file("a/f", 3);
@@ -91,17 +101,38 @@ TEST_F(CourseTest, ViewListsWhatACleanLeftAndWhy)
 
     course().clean();
     finish();
-    const CommandCourse::ViewList left = course().viewList();
-    std::map<std::string, std::string_view> rows;
-    ASSERT_EQ(left.reasons.size(), left.paths.Count());
-    for (std::size_t row = 0; row < left.paths.Count(); ++row)
-        rows.emplace(left.paths[row], left.reasons[row]);
+    const auto rows = viewRows(course().viewList());
     EXPECT_EQ(rows, (std::map<std::string, std::string_view>{{kept, "按您的设置保留"}, {held, "正在使用中"}}));
 
     course().scan();
     finish();
     EXPECT_EQ(course().viewList().paths.Count(), 2U);
     EXPECT_TRUE(course().viewList().reasons.empty());
+}
+
+// A folder kept whole: View says of each entry in it which entry kept it, and why.
+TEST_F(CourseTest, ViewSaysWhatKeptAFolderWhole)
+{
+    const std::string held = file("w/held", 1);
+    const std::string folder = held.substr(0, held.rfind('/'));
+    const std::string sub = folder + "/sub";
+    ASSERT_EQ(::mkdir(sub.c_str(), 0700), 0);
+    const std::string gone = file("gone", 1);
+    const UniqueFd holder(::open(held.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(holder);
+    CleanRules rules;
+    rules.whole = {"w"};
+    course().cleaner().setRules(rules);
+    course().scan();
+    finish();
+    course().clean();
+    finish();
+    EXPECT_FALSE(exists(gone));
+    EXPECT_TRUE(exists(sub)) << "nothing of a folder kept whole goes, empty folders included";
+    const auto rows = viewRows(course().viewList());
+    const std::string_view why = "整个文件夹保留：其中 w/held 正在使用中";
+    EXPECT_EQ(rows, (std::map<std::string, std::string_view>{{held, why}, {sub, why}, {folder, why}}));
+    EXPECT_EQ(shown().LabelComment, "警告,一些文件还在使用中,不能被删除!");
 }
 
 TEST(CleanComment, TheWarningStandsForEveryFileLeftButThoseTheSettingsOrOtherUsersKept)
