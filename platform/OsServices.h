@@ -69,7 +69,7 @@ enum class FolderListing : std::uint8_t {
 };
 
 
-// What deleteFile() or removeFolder() did with one entry: the bytes it
+// What deleteFileIn() or removeFolder() did with one entry: the bytes it
 // freed, or why the entry stays.
 struct Removal {
     // Set when the entry went, or in a dry run would go: the bytes that freed
@@ -139,7 +139,7 @@ public:
 
     // Takes a fresh picture of which files are in use (held open, mapped,
     // locked, or a socket with a server behind it) and sets the rules for the
-    // deletes that follow. deleteFile() consults the latest picture, taking
+    // deletes that follow. Each delete consults the latest picture, taking
     // one itself if none was taken yet. False when no picture can be taken:
     // then nothing is deleted until a later call succeeds.
     virtual bool prepareDeletes(const DeleteRules &rules = {}) = 0;
