@@ -117,7 +117,10 @@ ChangeOptions TempCleaner::changeOptions() const
     const auto keptByRule = [this](std::string_view path) {
         return !keepPatterns_.empty() && keepPatterns_.keeps(pathBelowTempDir(path));
     };
-    const auto keptWhole = [this](std::string_view path) { return wholeFolders_.keeps(pathBelowTempDir(path)); };
+    // Asked of every file: none unless a folder is kept whole.
+    std::function<bool(std::string_view)> keptWhole;
+    if (!wholeFolders_.kept().empty())
+        keptWhole = [this](std::string_view path) { return wholeFolders_.keeps(pathBelowTempDir(path)); };
     return {keptByRule, monitor_, rules_.listDeleted, keptWhole};
 }
 

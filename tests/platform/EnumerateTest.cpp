@@ -114,12 +114,13 @@ TEST_F(Enumerate, FolderTheUserMayNotReadIsReported)
     const struct {
         std::string folder;
         FolderListing outcome;
+        bool listsNothing;
         bool needsOtherUser;
     } cases[] = {
-        {mine, FolderListing::unreadable, false},
-        {theirs, FolderListing::othersUnreadable, true},
-        {in("open") + "/", FolderListing::read, false},
-        {in("missing") + "/", FolderListing::read, false},
+        {mine, FolderListing::unreadable, true, false},
+        {theirs, FolderListing::othersUnreadable, true, true},
+        {in("open") + "/", FolderListing::read, false, false},
+        {in("missing") + "/", FolderListing::read, true, false},
     };
     // The number of the first case that goes otherwise, or 0.
     const auto firstMismatch = [&](bool otherUser) {
@@ -129,9 +130,10 @@ TEST_F(Enumerate, FolderTheUserMayNotReadIsReported)
                 continue;
             FolderListing entries{};
             const Listing listing = listFolder(services, cases[i].folder, "*.*", kAllAttributes, &entries);
-            const FolderListing subfolders = enumeratePathSubfolders(services, cases[i].folder, [](std::string_view) {});
-            const bool empty = cases[i].outcome != FolderListing::read || cases[i].folder.find("missing") != std::string::npos;
-            if (entries != cases[i].outcome || subfolders != cases[i].outcome || listing.empty() != empty)
+            const FolderListing subfolders =
+                enumeratePathSubfolders(services, cases[i].folder, [](std::string_view) {});
+            if (entries != cases[i].outcome || subfolders != cases[i].outcome ||
+                listing.empty() != cases[i].listsNothing)
                 return static_cast<int>(i + 1);
         }
         return 0;
