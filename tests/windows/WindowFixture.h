@@ -52,11 +52,21 @@ inline RECT placeOf(HWND window)
     return place;
 }
 
+// The window's own clock, without the pause before a report: the pause only
+// makes the tests wait, and the course's tests check its length.
+class NoPauseClock : public win::TimerClock {
+public:
+    void waitThen(std::chrono::milliseconds, std::function<void()> then) override
+    {
+        TimerClock::waitThen(std::chrono::milliseconds(0), std::move(then));
+    }
+};
+
 class WindowTest : public TempFolderTest {
 protected:
     // Starts the program's windows, as the program does once it has found
     // the temporary folder.
-    void start(std::unique_ptr<win::TimerClock> clock = std::make_unique<win::TimerClock>())
+    void start(std::unique_ptr<win::TimerClock> clock = std::make_unique<NoPauseClock>())
     {
         ::SetEnvironmentVariableW(L"APPDATA", toWide(scratch.makeDir("appdata")).c_str());
         std::promise<win::MainWindow *> made;
