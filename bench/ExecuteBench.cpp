@@ -48,9 +48,8 @@ public:
         return FolderListing::read;
     }
 
-    bool prepareDeletes(const DeleteRules &) override { return true; }
-    Removal deleteFileIn(std::string_view, std::string_view) override { return Removal::leftAlone(); }
-    Removal removeFolder(std::string_view) override { return Removal::leftAlone(); }
+    // Only listed, never cleaned.
+    std::unique_ptr<Deletes> prepareDeletes(const DeleteRules &) override { return nullptr; }
     std::string tempPath() override { return std::string(kRoot); }
     void pause(std::chrono::milliseconds) override {}
 

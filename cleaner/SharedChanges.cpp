@@ -126,8 +126,7 @@ FileDeletes deleteEach(Files files, const Delete &remove, const ChangeOptions &o
     return done;
 }
 
-// How a deleter of either kind deletes one file.
-template <typename Deleter>
+// How a deleter deletes one file.
 auto deletesThrough(Deleter &deleter)
 {
     return [&deleter](std::string_view folder, std::string_view name) { return deleter.deleteFileIn(folder, name); };
@@ -155,12 +154,12 @@ std::size_t partsFor(std::size_t entries)
     return std::min(coresToUse(), std::max<std::size_t>(1, entries / kFilesPerWorker));
 }
 
-// Up to `count` workers, as many as the services give.
-std::vector<std::unique_ptr<DeleteWorker>> takeWorkers(OsServices &os, std::size_t count)
+// Up to `count` workers, as many as `deletes` give.
+std::vector<std::unique_ptr<Deleter>> takeWorkers(Deletes &deletes, std::size_t count)
 {
-    std::vector<std::unique_ptr<DeleteWorker>> workers;
+    std::vector<std::unique_ptr<Deleter>> workers;
     while (workers.size() < count) {
-        std::unique_ptr<DeleteWorker> worker = os.deleteWorker();
+        std::unique_ptr<Deleter> worker = deletes.worker();
         if (!worker)
             break;
         workers.push_back(std::move(worker));
@@ -168,18 +167,18 @@ std::vector<std::unique_ptr<DeleteWorker>> takeWorkers(OsServices &os, std::size
     return workers;
 }
 
-// Runs `part(0, os)` here and `part(i, worker)` for every other part on a
-// thread of its own, and gives each part's outcome in the order of the parts.
+// Runs `part(0, deletes)` here and `part(i, worker)` for every other part on
+// a thread of its own, and gives each part's outcome in the order of the parts.
 template <typename Outcome, typename Part>
-std::vector<Outcome> runParts(OsServices &os, std::vector<std::unique_ptr<DeleteWorker>> &workers, const Part &part)
+std::vector<Outcome> runParts(Deletes &deletes, std::vector<std::unique_ptr<Deleter>> &workers, const Part &part)
 {
     std::vector<std::future<Outcome>> others;
     for (std::size_t i = 0; i < workers.size(); ++i) {
-        DeleteWorker &worker = *workers[i];
+        Deleter &worker = *workers[i];
         others.push_back(std::async(std::launch::async, [&part, &worker, i] { return part(i + 1, worker); }));
     }
     std::vector<Outcome> outcomes;
-    outcomes.push_back(part(0, os));
+    outcomes.push_back(part(0, deletes));
     for (std::future<Outcome> &other : others)
         outcomes.push_back(other.get());
     return outcomes;
@@ -250,11 +249,11 @@ private:
     std::string path_;
 };
 
-FileDeletes deleteFiles(const std::shared_ptr<const TStringList> &files, OsServices &os, const ChangeOptions &options)
+FileDeletes deleteFiles(const std::shared_ptr<const TStringList> &files, Deletes &deletes, const ChangeOptions &options)
 {
-    std::vector<std::unique_ptr<DeleteWorker>> workers = takeWorkers(os, partsFor(files->Count()) - 1);
+    std::vector<std::unique_ptr<Deleter>> workers = takeWorkers(deletes, partsFor(files->Count()) - 1);
     const std::vector<std::size_t> starts = partStarts(*files, workers.size() + 1);
-    std::vector<FileDeletes> parts = runParts<FileDeletes>(os, workers, [&](std::size_t part, auto &deleter) {
+    std::vector<FileDeletes> parts = runParts<FileDeletes>(deletes, workers, [&](std::size_t part, Deleter &deleter) {
         return deleteEach(ListedFiles(*files, starts[part], starts[part + 1]), deletesThrough(deleter), options,
                           files);
     });
@@ -264,20 +263,20 @@ FileDeletes deleteFiles(const std::shared_ptr<const TStringList> &files, OsServi
     return done;
 }
 
-DeletesAsFound::DeletesAsFound(OsServices &os, ChangeOptions options) : options_(std::move(options))
+DeletesAsFound::DeletesAsFound(Deletes &deletes, ChangeOptions options) : options_(std::move(options))
 {
     // One worker a core, and at least two: one on a thread of its own, and
     // the caller's, who walks meanwhile and deletes when the workers fall
     // behind and once the walk is done.
     const std::size_t threads = std::max<std::size_t>(2, coresToUse());
-    std::vector<std::unique_ptr<DeleteWorker>> given = takeWorkers(os, threads);
+    std::vector<std::unique_ptr<Deleter>> given = takeWorkers(deletes, threads);
     if (given.size() < 2)
         return;
     callersWorker_ = std::move(given.back());
     given.pop_back();
     workers_ = std::move(given);
     try {
-        for (const std::unique_ptr<DeleteWorker> &worker : workers_)
+        for (const std::unique_ptr<Deleter> &worker : workers_)
             running_.push_back(std::async(std::launch::async, [this, &worker = *worker] { deleteBatches(worker); }));
     } catch (...) {
         // No destructor runs: the workers started must be let go here.
@@ -343,7 +342,7 @@ void DeletesAsFound::handBatch(Batch batch)
         deleteBatch(*callersWorker_, std::move(*ownTurn));
 }
 
-void DeletesAsFound::deleteBatch(DeleteWorker &deleter, Batch batch)
+void DeletesAsFound::deleteBatch(Deleter &deleter, Batch batch)
 {
     // The list is still growing: finish() gives it to what was kept.
     FileDeletes done = deleteEach(BatchFiles(batch), deletesThrough(deleter), options_, nullptr);
@@ -351,7 +350,7 @@ void DeletesAsFound::deleteBatch(DeleteWorker &deleter, Batch batch)
     outcomes_[batch.index] = std::move(done);
 }
 
-void DeletesAsFound::deleteBatches(DeleteWorker &deleter)
+void DeletesAsFound::deleteBatches(Deleter &deleter)
 {
     for (;;) {
         Batch batch;
@@ -385,14 +384,14 @@ FileDeletes DeletesAsFound::finish(const std::shared_ptr<const TStringList> &fou
     return done;
 }
 
-FolderRemovals removeEmptyFolders(const std::shared_ptr<const TStringList> &listed, OsServices &os,
+FolderRemovals removeEmptyFolders(const std::shared_ptr<const TStringList> &listed, Deletes &deletes,
                                   const ChangeOptions &options)
 {
     const TStringList &entries = *listed;
-    std::vector<std::unique_ptr<DeleteWorker>> workers = takeWorkers(os, partsFor(entries.Count()) - 1);
+    std::vector<std::unique_ptr<Deleter>> workers = takeWorkers(deletes, partsFor(entries.Count()) - 1);
     const std::vector<std::uint8_t> partOf = subtreeParts(entries, workers.size() + 1);
     const auto stopRequested = [&options] { return options.monitor && options.monitor->stopRequested(); };
-    std::vector<PartRemovals> parts = runParts<PartRemovals>(os, workers, [&](std::size_t part, auto &remover) {
+    std::vector<PartRemovals> parts = runParts<PartRemovals>(deletes, workers, [&](std::size_t part, Deleter &remover) {
         PartRemovals done;
         for (std::size_t i = entries.Count(); i-- > 0 && !stopRequested();) {
             if (partOf[i] != part)

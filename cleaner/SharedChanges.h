@@ -1,5 +1,5 @@
 // The changes of a clean, shared out between this thread and, where the
-// services give them, a few delete workers on threads of their own: changes
+// deletes give them, a few delete workers on threads of their own: changes
 // in different folders do not wait for each other in the kernel. Files are
 // shared out by folder, folders by the subtree of the temporary folder they
 // lie in, as a folder must wait for what it holds.
@@ -52,11 +52,12 @@ struct ChangeOptions {
     }
 };
 
-// Deletes the files of `files` through `os` and its delete workers; the
+// Deletes the files of `files` through `deletes` and its workers; the
 // entries kept are items of `files`. The outcome is the one deleting them in
 // order on this thread would give, save that after a stop other files may
 // have had their turn.
-FileDeletes deleteFiles(const std::shared_ptr<const TStringList> &files, OsServices &os, const ChangeOptions &options);
+FileDeletes deleteFiles(const std::shared_ptr<const TStringList> &files, Deletes &deletes,
+                        const ChangeOptions &options);
 
 // Deletes files while the rest are still being found: the finder's thread
 // hands them over a folder's files at a time, delete workers take them as
@@ -65,14 +66,14 @@ FileDeletes deleteFiles(const std::shared_ptr<const TStringList> &files, OsServi
 // over, save that after a stop other files may have had their turn.
 class DeletesAsFound {
 public:
-    // Starts the workers the services give for the cores the machine has.
-    DeletesAsFound(OsServices &os, ChangeOptions options);
+    // Starts the workers `deletes` give for the cores the machine has.
+    DeletesAsFound(Deletes &deletes, ChangeOptions options);
     // Unless finish() came first, what was not yet taken is not deleted.
     ~DeletesAsFound();
     DeletesAsFound(const DeletesAsFound &) = delete;
     DeletesAsFound &operator=(const DeletesAsFound &) = delete;
 
-    // False when the services gave too few workers: nobody deletes while
+    // False when the deletes gave too few workers: nobody deletes while
     // the finder walks, and nothing would be gained.
     bool started() const { return !running_.empty(); }
 
@@ -107,14 +108,14 @@ private:
 
     void handBatch(Batch batch);
     // Deletes batch after batch until no more come.
-    void deleteBatches(DeleteWorker &deleter);
-    void deleteBatch(DeleteWorker &deleter, Batch batch);
+    void deleteBatches(Deleter &deleter);
+    void deleteBatch(Deleter &deleter, Batch batch);
     void close(bool dropWaiting);
 
     const ChangeOptions options_;
     // The one the calling thread deletes through, and one for each thread.
-    std::unique_ptr<DeleteWorker> callersWorker_;
-    std::vector<std::unique_ptr<DeleteWorker>> workers_;
+    std::unique_ptr<Deleter> callersWorker_;
+    std::vector<std::unique_ptr<Deleter>> workers_;
     std::mutex lock_;
     std::condition_variable handedOver_;
     std::deque<Batch> waiting_;
@@ -138,7 +139,7 @@ struct FolderRemovals {
 // The entries kept are items of `entries`. The outcome is the one removing
 // them in that order on this thread would give, save that after a stop other
 // folders may have had their turn.
-FolderRemovals removeEmptyFolders(const std::shared_ptr<const TStringList> &entries, OsServices &os,
+FolderRemovals removeEmptyFolders(const std::shared_ptr<const TStringList> &entries, Deletes &deletes,
                                   const ChangeOptions &options);
 
 }  // namespace belmarin

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace belmarin {
@@ -36,34 +37,34 @@ std::vector<Candidate> oldestFirst(OsServices &os, const std::vector<KeptEntry> 
 
 }  // namespace
 
-SizeLimitDeletes meetSizeLimit(OsServices &os, const CleanRules &rules, const ChangeOptions &options,
+SizeLimitDeletes meetSizeLimit(OsServices &os, Deletes &deletes, const CleanRules &rules, const ChangeOptions &options,
                                std::int64_t bytesLeft, std::vector<KeptEntry> &kept)
 {
-    SizeLimitDeletes deletes;
-    SizeBudgetReport &report = deletes.report;
+    SizeLimitDeletes done;
+    SizeBudgetReport &report = done.report;
     report.floor = rules.maxSizeMinimumAge;
     report.bytesLeft = bytesLeft;
     const bool share = rules.maxSize.kind == SizeLimit::Kind::share;
     report.limit = limitBytes(rules.maxSize, share ? os.fileSystemSize() : std::nullopt);
     if (!report.limit || report.met())
-        return deletes;
+        return done;
 
     std::vector<Candidate> candidates = oldestFirst(os, kept);
     if (candidates.empty())
-        return deletes;
+        return done;
     // Every check of a delete is made again, with the floor in place of the
     // minimum age; what this clean changed stays noted for its folders.
-    if (!os.prepareDeletes({rules.maxSizeMinimumAge, rules.dryRun, true})) {
+    const std::unique_ptr<Deletes> underFloor = deletes.continuedUnder({rules.maxSizeMinimumAge, rules.dryRun});
+    if (!underFloor) {
         report.useUnknown = true;
-        os.prepareDeletes({rules.minimumAge, rules.dryRun, true});
-        return deletes;
+        return done;
     }
     std::vector<bool> leaves(kept.size(), false);
     for (const Candidate &candidate : candidates) {
         if (report.met())
             break;
         if (options.monitor && options.monitor->stopRequested()) {
-            deletes.stopped = true;
+            done.stopped = true;
             break;
         }
         KeptEntry &entry = kept[candidate.kept];
@@ -71,7 +72,7 @@ SizeLimitDeletes meetSizeLimit(OsServices &os, const CleanRules &rules, const Ch
             entry.reason = KeepReason::rule;
             continue;
         }
-        const Removal removal = os.deleteFile(candidate.path);
+        const Removal removal = underFloor->deleteFile(candidate.path);
         if (removal.kept != KeepReason::none) {
             entry.reason = removal.kept;
             if (removal.kept == KeepReason::tooYoung)
@@ -94,8 +95,7 @@ SizeLimitDeletes meetSizeLimit(OsServices &os, const CleanRules &rules, const Ch
         if (!leaves[i])
             kept[stays++] = std::move(kept[i]);
     kept.resize(stays);
-    os.prepareDeletes({rules.minimumAge, rules.dryRun, true});
-    return deletes;
+    return done;
 }
 
 }  // namespace belmarin

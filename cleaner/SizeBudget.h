@@ -17,13 +17,14 @@ struct SizeLimitDeletes {
     bool stopped = false;  // a stop came before the limit was met or every file tried
 };
 
-// Brings `bytesLeft`, what the clean under `rules` left, within
+// Brings `bytesLeft`, what the clean of `deletes` under `rules` left, within
 // `rules.maxSize`: deletes the files of `kept` kept as too young, oldest
-// first by their last use, under `rules.maxSizeMinimumAge` as the minimum
-// age, until what is left fits. Files that went, or are gone, leave `kept`;
-// those that stay get the reason the services give now. The services are
-// prepared again for the rest of the clean under `rules`, as part of it.
-SizeLimitDeletes meetSizeLimit(OsServices &os, const CleanRules &rules, const ChangeOptions &options,
+// first by their last use as `os` tells it, through deletes that carry on
+// that clean under `rules.maxSizeMinimumAge` as the minimum age, until what
+// is left fits. Files that went, or are gone, leave `kept`; those that stay
+// get the reason given now. `deletes` stay as they were for the rest of the
+// clean, and judge its folders knowing what went here.
+SizeLimitDeletes meetSizeLimit(OsServices &os, Deletes &deletes, const CleanRules &rules, const ChangeOptions &options,
                                std::int64_t bytesLeft, std::vector<KeptEntry> &kept);
 
 }  // namespace belmarin

@@ -100,7 +100,7 @@ std::shared_ptr<const TStringList> TempCleaner::takeFilesToClean()
     return std::make_shared<const TStringList>(FindFile1.TakeFiles());
 }
 
-bool TempCleaner::prepareClean()
+std::unique_ptr<Deletes> TempCleaner::prepareClean()
 {
     DeleteRules deleteRules;
     deleteRules.minimumAge = rules_.minimumAge;
@@ -108,7 +108,7 @@ bool TempCleaner::prepareClean()
     keepPatterns_ = KeepPatterns(rules_.keep);
     // Judged before any of their entries is handed to the deletes.
     if (!wholeFolders_.judge(os_, TempDir_, rules_, changeOptions().keptByRule, monitor_))
-        return false;
+        return nullptr;
     return os_.prepareDeletes(deleteRules);
 }
 
@@ -137,28 +137,32 @@ CleanReport TempCleaner::cleanUnjudged()
 
 CleanReport TempCleaner::clean()
 {
-    if (!prepareClean())
+    const std::unique_ptr<Deletes> deletes = prepareClean();
+    if (!deletes)
         return cleanUnjudged();
     // The entries kept are items of the scanned list, which they share.
     const auto scanned = takeFilesToClean();
-    return cleanAfterDeletes(deleteFiles(scanned, os_, changeOptions()), scanned, FolderList::walkedAgain);
+    return cleanAfterDeletes(*deletes, deleteFiles(scanned, *deletes, changeOptions()), scanned,
+                             FolderList::walkedAgain);
 }
 
 CleanReport TempCleaner::scanAndClean()
 {
-    if (!prepareClean()) {
+    const std::unique_ptr<Deletes> judged = prepareClean();
+    if (!judged) {
         scan();
         return cleanUnjudged();
     }
     std::optional<DeletesAsFound> deletes;
     // A handler set before would lose its event.
     if (!FindFile1.BeforeEachFolder)
-        deletes.emplace(os_, changeOptions());
+        deletes.emplace(*judged, changeOptions());
     // The walk finds every folder: none is listed again.
     if (!deletes || !deletes->started()) {
         scan();
         const auto scanned = takeFilesToClean();
-        return cleanAfterDeletes(deleteFiles(scanned, os_, changeOptions()), scanned, FolderList::fromWalk);
+        return cleanAfterDeletes(*judged, deleteFiles(scanned, *judged, changeOptions()), scanned,
+                                 FolderList::fromWalk);
     }
     // Before it lists a folder, the finder has listed every file of the
     // folders before it. The list itself is the finder's alone: what is
@@ -188,11 +192,11 @@ CleanReport TempCleaner::scanAndClean()
     const auto scanned = takeFilesToClean();
     FileDeletes files = deletes->finish(scanned);
     files.stopped = files.stopped || walkStopped;
-    return cleanAfterDeletes(std::move(files), scanned, FolderList::fromWalk);
+    return cleanAfterDeletes(*judged, std::move(files), scanned, FolderList::fromWalk);
 }
 
-CleanReport TempCleaner::cleanAfterDeletes(FileDeletes files, const std::shared_ptr<const TStringList> &scannedList,
-                                           FolderList folderList)
+CleanReport TempCleaner::cleanAfterDeletes(Deletes &deletes, FileDeletes files,
+                                           const std::shared_ptr<const TStringList> &scannedList, FolderList folderList)
 {
     CleanReport report;
     const auto scanned = static_cast<std::int64_t>(scannedList->Count());
@@ -203,7 +207,7 @@ CleanReport TempCleaner::cleanAfterDeletes(FileDeletes files, const std::shared_
     report.kept = std::move(files.kept);
     report.keptWhole = wholeFolders_.kept();
     if (!report.stopped && rules_.maxSize.kind != SizeLimit::Kind::none)
-        meetSizeLimit(report);
+        meetSizeLimit(deletes, report);
     const auto keptFiles = static_cast<std::int64_t>(report.kept.size());
 
     // Breadth-first order puts every folder before what lies inside it, so
@@ -215,7 +219,7 @@ CleanReport TempCleaner::cleanAfterDeletes(FileDeletes files, const std::shared_
             walkTree(false);
         const TStringList &walked = folderList == FolderList::walkedAgain ? FindFile1.Files() : *scannedList;
         FolderRemovals folders = removeEmptyFolders(
-            std::make_shared<const TStringList>(foldersBelowTop(walked.Folders())), os_, changeOptions());
+            std::make_shared<const TStringList>(foldersBelowTop(walked.Folders())), deletes, changeOptions());
         report.dirsRemoved = folders.removed;
         std::move(folders.kept.begin(), folders.kept.end(), std::back_inserter(report.kept));
         report.stopped = folders.stopped;
@@ -227,16 +231,16 @@ CleanReport TempCleaner::cleanAfterDeletes(FileDeletes files, const std::shared_
     return report;
 }
 
-void TempCleaner::meetSizeLimit(CleanReport &report)
+void TempCleaner::meetSizeLimit(Deletes &deletes, CleanReport &report)
 {
     // The files found, as Scan counts them, less what the clean freed.
     const std::int64_t left = std::max<std::int64_t>(bytesToClean_ - report.bytesRecovered, 0);
-    SizeLimitDeletes deletes = belmarin::meetSizeLimit(os_, rules_, changeOptions(), left, report.kept);
-    report.filesRemoved += deletes.report.filesRemoved;
-    report.bytesRecovered += std::min(deletes.report.bytesRecovered, INT64_MAX - report.bytesRecovered);
-    report.deleted.insert(report.deleted.end(), deletes.report.deleted.begin(), deletes.report.deleted.end());
-    report.stopped = deletes.stopped;
-    report.budget = std::move(deletes.report);
+    SizeLimitDeletes budget = belmarin::meetSizeLimit(os_, deletes, rules_, changeOptions(), left, report.kept);
+    report.filesRemoved += budget.report.filesRemoved;
+    report.bytesRecovered += std::min(budget.report.bytesRecovered, INT64_MAX - report.bytesRecovered);
+    report.deleted.insert(report.deleted.end(), budget.report.deleted.begin(), budget.report.deleted.end());
+    report.stopped = budget.stopped;
+    report.budget = std::move(budget.report);
 }
 
 std::string_view TempCleaner::pathBelowTempDir(std::string_view path) const

@@ -74,22 +74,22 @@ private:
     // The files the finder found, for a clean to delete, and their bytes
     // noted: those of the latest walk, whether a Scan's or a Clean's count.
     std::shared_ptr<const TStringList> takeFilesToClean();
-    // Prepares the services' deletes under the rules; false when they cannot
+    // The deletes of a clean under the rules; null when the services cannot
     // tell what is in use.
-    bool prepareClean();
+    std::unique_ptr<Deletes> prepareClean();
     ChangeOptions changeOptions() const;
     // The report of a clean that could not judge, and so deleted nothing.
     CleanReport cleanUnjudged();
     // Where the folders to remove come from: a walk of the tree made
     // afresh, or the folders the walk of the files found.
     enum class FolderList { walkedAgain, fromWalk };
-    // The rest of a clean once the files of `scanned`, taken from the finder,
-    // were deleted: the folders, and the count.
-    CleanReport cleanAfterDeletes(FileDeletes files, const std::shared_ptr<const TStringList> &scanned,
-                                  FolderList folderList);
-    // Once the files went under the usual rules, deletes those kept for
-    // their age, oldest first, while more than the size limit is left.
-    void meetSizeLimit(CleanReport &report);
+    // The rest of a clean through `deletes` once the files of `scanned`,
+    // taken from the finder, were deleted: the folders, and the count.
+    CleanReport cleanAfterDeletes(Deletes &deletes, FileDeletes files,
+                                  const std::shared_ptr<const TStringList> &scanned, FolderList folderList);
+    // Once the files went under the usual rules of `deletes`, deletes those
+    // kept for their age, oldest first, while more than the size limit is left.
+    void meetSizeLimit(Deletes &deletes, CleanReport &report);
     // The counts of the walk that listed FindFile1's files and walked
     // `foldersWalked` folders.
     void countScanned(std::int64_t foldersWalked);

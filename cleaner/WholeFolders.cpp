@@ -18,9 +18,10 @@ std::string_view withoutTrailingSeparators(std::string_view pattern, PathRules r
 
 bool isSeparator(char c, PathRules rules) { return c == '/' || c == kPathSeparator || (rules.backslashSeparates && c == '\\'); }
 
-// The first entry of the folder `folder` that a clean under the prepared dry
-// run would leave, with its reason; nothing when all of it would go.
-std::optional<KeptWholeFolder> firstToStay(OsServices &os, const std::string &folder,
+// The first entry of the folder `folder`, listed through `os`, that a clean
+// through the deletes `dryRun` would leave, with its reason; nothing when all
+// of it would go.
+std::optional<KeptWholeFolder> firstToStay(OsServices &os, Deletes &dryRun, const std::string &folder,
                                            const std::function<bool(std::string_view path)> &keptByRule,
                                            WorkMonitor *monitor)
 {
@@ -40,7 +41,7 @@ std::optional<KeptWholeFolder> firstToStay(OsServices &os, const std::string &fo
     for (const std::string_view path : finder.Files()) {
         if (keptByRule && keptByRule(path))
             return stays(path, KeepReason::rule);
-        const Removal removal = os.deleteFile(path);
+        const Removal removal = dryRun.deleteFile(path);
         if (!removal && removal.kept != KeepReason::none)
             return stays(path, removal.kept);
     }
@@ -52,7 +53,7 @@ std::optional<KeptWholeFolder> firstToStay(OsServices &os, const std::string &fo
         if (keptByRule && keptByRule(path))
             return stays(path, KeepReason::rule);
         // A folder left alone still holds something the dry run did not let go.
-        const Removal removal = os.removeFolder(path);
+        const Removal removal = dryRun.removeFolder(path);
         if (!removal)
             return stays(path, removal.kept);
     }
@@ -99,14 +100,15 @@ bool WholeFolders::judge(OsServices &os, const std::string &tempDir, const Clean
     if (named.empty())
         return true;
     std::sort(named.begin(), named.end());
-    DeleteRules dryRun;
-    dryRun.minimumAge = rules.minimumAge;
-    dryRun.dryRun = true;
-    const bool judged = os.prepareDeletes(dryRun);
+    DeleteRules dryRunRules;
+    dryRunRules.minimumAge = rules.minimumAge;
+    dryRunRules.dryRun = true;
+    const std::unique_ptr<Deletes> dryRun = os.prepareDeletes(dryRunRules);
+    const bool judged = dryRun != nullptr;
     for (std::string &name : named) {
         const std::string folder = tempDir + name + kPathSeparator;
-        std::optional<KeptWholeFolder> stays =
-            judged ? firstToStay(os, folder, keptByRule, monitor) : KeptWholeFolder{folder, folder, KeepReason::unknownUse};
+        std::optional<KeptWholeFolder> stays = judged ? firstToStay(os, *dryRun, folder, keptByRule, monitor)
+                                                      : KeptWholeFolder{folder, folder, KeepReason::unknownUse};
         if (!stays)
             continue;
         kept_.push_back(std::move(*stays));

@@ -35,10 +35,9 @@ class WholeFolders {
 public:
     // Judges the folders directly below `tempDir` (ending with the
     // separator) that `rules.whole` names, each by a dry run of its files and
-    // folders under `rules` and `keptByRule`, and notes those that would not
-    // go entirely. The services are left prepared for that dry run: the
-    // clean prepares them afresh. False when they could not tell what is in
-    // use; then every such folder is kept.
+    // folders under `rules` and `keptByRule`, with deletes of its own from
+    // `os`, and notes those that would not go entirely. False when the
+    // services could not tell what is in use; then every such folder is kept.
     bool judge(OsServices &os, const std::string &tempDir, const CleanRules &rules,
                const std::function<bool(std::string_view path)> &keptByRule, WorkMonitor *monitor);
 

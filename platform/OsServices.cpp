@@ -23,13 +23,7 @@ std::pair<std::string_view, std::string_view> folderAndName(std::string_view pat
     return {path.substr(0, separator + 1), path.substr(separator + 1)};
 }
 
-Removal DeleteWorker::deleteFile(std::string_view path)
-{
-    const auto [folder, name] = folderAndName(path);
-    return deleteFileIn(folder, name);
-}
-
-Removal OsServices::deleteFile(std::string_view path)
+Removal Deleter::deleteFile(std::string_view path)
 {
     const auto [folder, name] = folderAndName(path);
     return deleteFileIn(folder, name);

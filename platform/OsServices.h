@@ -68,9 +68,8 @@ enum class FolderListing : std::uint8_t {
     othersUnreadable,
 };
 
-
-// What deleteFileIn() or removeFolder() did with one entry: the bytes it
-// freed, or why the entry stays.
+// What Deleter::deleteFileIn() or removeFolder() did with one entry: the
+// bytes it freed, or why the entry stays.
 struct Removal {
     // Set when the entry went, or in a dry run would go: the bytes that freed
     // (none while another link keeps a file's data; 0 for a folder).
@@ -92,27 +91,57 @@ struct Removal {
 // For test messages: "freed 3" or "kept: in use".
 std::ostream &operator<<(std::ostream &out, const Removal &removal);
 
-// What a clean asks of the deletes that follow prepareDeletes().
+// What a clean asks of its deletes.
 struct DeleteRules {
     // A file changed or read more recently than this is kept as too young.
     std::chrono::seconds minimumAge{0};
     // Every check is made, but nothing is deleted or changed.
     bool dryRun = false;
-    // The deletes carry on those prepared before, as part of the same clean
-    // under other rules: what that clean changed, and in a dry run what would
-    // have gone, stays noted, so that its folders are judged as before.
-    bool continuesClean = false;
 };
 
-// A second way to make the changes prepared by OsServices::prepareDeletes(),
-// for another thread.
-class DeleteWorker {
+// Deletes files and removes folders below the temporary folder, each judged
+// just before it is made by the rules and the picture of what is in use of
+// the clean it belongs to. One object is used by one thread at a time.
+class Deleter {
 public:
-    virtual ~DeleteWorker() = default;
-    // As OsServices::deleteFileIn(), deleteFile() and removeFolder().
+    virtual ~Deleter() = default;
+
+    // Deletes the file `name` of `folder` (a path, with or without the
+    // separator at its end) below the temporary folder, and tells how many
+    // bytes it freed: a file is named as a listing names it, so that a clean
+    // never joins and splits paths again. Keeps, with its reason, a file that
+    // must stay; keeps with no reason a folder and any path outside the
+    // temporary folder. A read-only file is deleted as it is, on either
+    // system.
     virtual Removal deleteFileIn(std::string_view folder, std::string_view name) = 0;
+    // The same for a file named by its full path.
     Removal deleteFile(std::string_view path);
+
+    // Removes a folder below the temporary folder when it is empty, giving 0
+    // bytes freed. A file or a folder that is not empty is left alone with
+    // no reason; a folder that must stay is kept with its reason.
     virtual Removal removeFolder(std::string_view path) = 0;
+};
+
+// The deletes of one clean, each judged against the latest picture of what
+// is in use. OsServices::prepareDeletes() gives them only once it could take
+// a picture: no delete is made without one. They, and the deleters they
+// give, must not outlive the services that made them.
+class Deletes : public Deleter {
+public:
+    // A deleter for another thread, to delete files and remove folders while
+    // this object changes others: it judges by the same picture and rules,
+    // and notes the folders it changes where removeFolder() finds them, so
+    // that the changes of both are judged as one object's would be. Null
+    // (the default) when the services have none to give.
+    virtual std::unique_ptr<Deleter> worker() { return nullptr; }
+
+    // Deletes that carry on this clean under `rules`, with a fresh picture:
+    // what the clean changed, and in a dry run what would have gone, stays
+    // noted for both objects, so that its folders are judged as before. This
+    // object stays as it was, under its own rules. Null when no picture can
+    // be taken.
+    virtual std::unique_ptr<Deletes> continuedUnder(const DeleteRules &rules) = 0;
 };
 
 class OsServices {
@@ -138,41 +167,16 @@ public:
                                                     const NameSink &sink) = 0;
 
     // Takes a fresh picture of which files are in use (held open, mapped,
-    // locked, or a socket with a server behind it) and sets the rules for the
-    // deletes that follow. Each delete consults the latest picture, taking
-    // one itself if none was taken yet. False when no picture can be taken:
-    // then nothing is deleted until a later call succeeds.
-    virtual bool prepareDeletes(const DeleteRules &rules = {}) = 0;
-
-    // Deletes the file `name` of `folder` (a path, with or without the
-    // separator at its end) below the temporary folder, and tells how many
-    // bytes it freed: a file is named as a listing names it, so that a clean
-    // never joins and splits paths again. Keeps, with its reason, a file that
-    // must stay; keeps with no reason a folder and any path outside the
-    // temporary folder. A read-only file is deleted as it is, on either
-    // system.
-    virtual Removal deleteFileIn(std::string_view folder, std::string_view name) = 0;
-    // The same for a file named by its full path.
-    Removal deleteFile(std::string_view path);
-
-    // A worker that deletes files and removes folders on another thread
-    // while this object changes others: it judges by the same picture and
-    // rules, and notes the folders it changes where removeFolder() finds
-    // them, so that the changes of both are judged as one object's would
-    // be. Valid after a successful prepareDeletes() until the next one, and
-    // never beyond this object. Null (the default) when the services have
-    // none to give.
-    virtual std::unique_ptr<DeleteWorker> deleteWorker() { return nullptr; }
-
-    // Removes a folder below the temporary folder when it is empty, giving 0
-    // bytes freed. A file or a folder that is not empty is left alone with
-    // no reason; a folder that must stay is kept with its reason.
-    virtual Removal removeFolder(std::string_view path) = 0;
+    // locked, or a socket with a server behind it) and gives the deletes of
+    // a clean under `rules`: each judges by the latest picture, taken again
+    // when it is too old to trust. Null when no picture can be taken: then
+    // nothing is deleted.
+    virtual std::unique_ptr<Deletes> prepareDeletes(const DeleteRules &rules = {}) = 0;
 
     // When the file `path` below the temporary folder was last used
-    // (changed, its status changed, or read), as deleteFile() tells its age.
-    // Nothing when it cannot be told; by default nothing, and a clean then
-    // takes no file for its size limit.
+    // (changed, its status changed, or read), as Deleter::deleteFile() tells
+    // its age. Nothing when it cannot be told; by default nothing, and a
+    // clean then takes no file for its size limit.
     virtual std::optional<std::chrono::system_clock::time_point> lastUse(std::string_view path)
     {
         static_cast<void>(path);

@@ -7,6 +7,7 @@
 #include "app/Main.h"
 #include "platform/linux/LinuxOsServices.h"
 #include "tests/QStringPrinter.h"
+#include "tests/support/HookedDeletes.h"
 #include "tests/support/PastHiddenUseGrace.h"
 #include "tests/support/ScratchDir.h"
 
@@ -56,13 +57,12 @@ public:
     // Folders of this name are refused to the finder; none when empty.
     std::string refusedName;
 
-    Removal deleteFileIn(std::string_view folder, std::string_view name) override
+    // Each file's delete takes its time, on this thread: the deletes give no workers.
+    std::unique_ptr<Deletes> prepareDeletes(const DeleteRules &rules = {}) override
     {
-        std::this_thread::sleep_for(slowness.load());
-        return LinuxOsServices::deleteFileIn(folder, name);
+        return HookedDeletes::wrap(LinuxOsServices::prepareDeletes(rules),
+                                   [this] { std::this_thread::sleep_for(slowness.load()); });
     }
-    // Every delete comes through the one above.
-    std::unique_ptr<DeleteWorker> deleteWorker() override { return nullptr; }
 
     // Set before a command starts.
     std::function<void()> onEnumerate;

@@ -1,7 +1,7 @@
 // Files deleted while the rest are still being found, on workers that lag.
 #include "cleaner/SharedChanges.h"
 #include "components/StringList.h"
-#include "tests/support/FakeOsServices.h"
+#include "platform/OsServices.h"
 #include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +16,20 @@
 namespace belmarin {
 namespace {
 
-// Services whose workers tell which thread deleted what, and keep every file
-// named "keep" as in use. Every thread but
-// the one that made them waits at its first delete until let go: the
-// workers have fallen behind.
-class LaggingWorkers : public test::FakeOsServices {
+// Deletes whose workers tell which thread deleted what, and keep every file
+// named "keep" as in use. Every thread but the one that made them waits at
+// its first delete until let go: the workers have fallen behind. They touch
+// nothing, and delete only through their workers.
+class LaggingWorkers : public Deletes {
 public:
-    std::unique_ptr<DeleteWorker> deleteWorker() override { return std::make_unique<Worker>(*this); }
+    std::unique_ptr<Deleter> worker() override { return std::make_unique<Worker>(*this); }
+    Removal deleteFileIn(std::string_view, std::string_view) override { return unused(); }
+    Removal removeFolder(std::string_view) override { return unused(); }
+    std::unique_ptr<Deletes> continuedUnder(const DeleteRules &) override
+    {
+        ADD_FAILURE() << "the deletes as found carried on a clean";
+        return nullptr;
+    }
 
     void letGo()
     {
@@ -41,7 +48,13 @@ public:
     }
 
 private:
-    class Worker : public DeleteWorker {
+    static Removal unused()
+    {
+        ADD_FAILURE() << "a delete not made through a worker";
+        return Removal::leftAlone();
+    }
+
+    class Worker : public Deleter {
     public:
         explicit Worker(LaggingWorkers &services) : services_(services) {}
         Removal deleteFileIn(std::string_view folder, std::string_view name) override
@@ -84,7 +97,7 @@ TEST(DeletesAsFoundTest, WhenTheWorkersLagTheCallerDeletesAndTheOrderHolds)
     const Case cases[] = {{"shallow", 1, 16}, {"deep", 2000, 8}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        // The services touch nothing; the paths only look like those of a clean.
+        // The deletes touch nothing; the paths only look like those of a clean.
         const test::ScratchDir scratch;
         const test::ScopedTmpdir tmpdir{scratch.path()};
         LaggingWorkers os;

@@ -1,6 +1,7 @@
 // Scan and Clean without a window, on real folders through the real services.
 #include "cleaner/TempCleaner.h"
 #include "platform/linux/LinuxOsServices.h"
+#include "tests/support/HookedDeletes.h"
 #include "tests/support/PastHiddenUseGrace.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/TempCleanerInternals.h"
@@ -216,19 +217,17 @@ class SharingServices : public LinuxOsServices {
 public:
     explicit SharingServices(std::chrono::seconds ahead = {}) : ahead_(ahead) {}
 
-    Removal deleteFileIn(std::string_view folder, std::string_view name) override
+    std::unique_ptr<Deletes> prepareDeletes(const DeleteRules &rules = {}) override
     {
-        ++deletesHere;
-        return LinuxOsServices::deleteFileIn(folder, name);
-    }
-
-    std::unique_ptr<DeleteWorker> deleteWorker() override
-    {
-        std::unique_ptr<DeleteWorker> real = LinuxOsServices::deleteWorker();
-        if (!real)
-            return nullptr;
-        ++workersGiven;
-        return std::make_unique<Watched>(std::move(real), *this);
+        return test::HookedDeletes::wrap(
+            LinuxOsServices::prepareDeletes(rules), [this] { ++deletesHere; },
+            [this](Deletes &real) -> std::unique_ptr<Deleter> {
+                std::unique_ptr<Deleter> worker = real.worker();
+                if (!worker)
+                    return nullptr;
+                ++workersGiven;
+                return std::make_unique<Watched>(std::move(worker), *this);
+            });
     }
 
     std::atomic<int> deletesHere{0};
@@ -241,9 +240,11 @@ protected:
     std::chrono::system_clock::time_point now() const override { return std::chrono::system_clock::now() + ahead_; }
 
 private:
-    class Watched : public DeleteWorker {
+    class Watched : public Deleter {
     public:
-        Watched(std::unique_ptr<DeleteWorker> real, SharingServices &services) : real_(std::move(real)), services_(services) {}
+        Watched(std::unique_ptr<Deleter> real, SharingServices &services) : real_(std::move(real)), services_(services)
+        {
+        }
         Removal deleteFileIn(std::string_view folder, std::string_view name) override
         {
             const Removal removal = real_->deleteFileIn(folder, name);
@@ -259,7 +260,7 @@ private:
         }
 
     private:
-        std::unique_ptr<DeleteWorker> real_;
+        std::unique_ptr<Deleter> real_;
         SharingServices &services_;
     };
 

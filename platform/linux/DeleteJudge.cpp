@@ -226,18 +226,15 @@ bool DeleteJudge::prepare(const DeleteRules &rules)
 {
     rules_ = rules;
     systemRules_ = InUseFiles::systemRules(root_.path(), sources_);
-    // Judges made to share the last clean's keep what they had. A clean
-    // carried on under other rules keeps its notes of folders and files.
-    if (!rules.continuesClean)
-        shared_ = std::make_shared<Shared>();
-    notedParent_ = {-1, 0};
     const auto picture = std::make_shared<const InUseFiles>(takePicture());
-    {
-        const std::lock_guard guard(shared_->lock);
-        shared_->inUse = picture;
-    }
     root_.forgetFolder();
-    return picture->complete();
+    // A judge that could not take one is dropped, and the judges it would
+    // have shared with keep the picture they had.
+    if (!picture->complete())
+        return false;
+    const std::lock_guard guard(shared_->lock);
+    shared_->inUse = picture;
+    return true;
 }
 
 KeepReason DeleteJudge::judge(const TempRoot::Entry &entry, std::string_view relative, const EntryStatus &found)

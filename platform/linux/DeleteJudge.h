@@ -36,18 +36,22 @@ public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
     using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
 
-    // `now` tells the time entries' ages are told against, `monotonicNow`
-    // the time a picture's age is.
+    // A judge of a new clean, with nothing noted yet. `now` tells the time
+    // entries' ages are told against, `monotonicNow` the time a picture's
+    // age is.
     DeleteJudge(TempRoot &root, PictureSources sources, Clock now, MonotonicClock monotonicNow);
-    // A judge for another thread, reaching entries through `root` (a twin of
-    // the other's), that shares the other's picture, rules and notes of
-    // folders changed: the deletes of the two are judged as one judge's.
-    // Made after a prepare() of the other, it serves until the next one.
+    // A judge that shares the other's picture, rules and notes of folders
+    // changed, reaching entries through `root`: the other's own, to carry
+    // on its clean under rules of its own prepare(), or a twin of it for
+    // another thread, which is not prepared again. The deletes of the two are
+    // judged as one judge's.
     DeleteJudge(TempRoot &root, const DeleteJudge &sharingWith);
 
-    // As OsServices::prepareDeletes(): a fresh picture and new rules.
+    // As OsServices::prepareDeletes(), once before any delete: a fresh
+    // picture, shared only when it is complete, and the rules. False when
+    // it is not complete: such a judge is dropped unused.
     bool prepare(const DeleteRules &rules);
-    // As OsServices::deleteFileIn() and removeFolder().
+    // As Deleter::deleteFileIn() and removeFolder().
     Removal deleteFile(std::string_view folder, std::string_view name);
     Removal removeFolder(std::string_view path);
 
@@ -126,7 +130,7 @@ private:
     Clock now_;
     MonotonicClock monotonicNow_;
     uid_t user_;
-    // Set by prepare(), and read then by every judge sharing this one's.
+    // Set by prepare(), and taken by every judge made to share this one's.
     DeleteRules rules_;
     // Read once per clean: the tmpfiles.d rules, and the boot id and host
     // name they may name, do not change while it runs.

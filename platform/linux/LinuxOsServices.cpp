@@ -2,6 +2,7 @@
 
 #include "platform/linux/DeleteJudge.h"
 #include "platform/linux/FolderListings.h"
+#include "platform/linux/LinuxDeletes.h"
 #include "platform/linux/TempRoot.h"
 
 #include <sys/statvfs.h>
@@ -12,22 +13,19 @@
 
 namespace belmarin {
 
-// The temporary folder, and the two sides that work below it: the listings
-// read it, the judge changes it. A change drops the names the listings keep.
+// The temporary folder, the listings that read it, and where the pictures
+// of what is in use come from for the deletes that change it. A change drops
+// the names the listings keep.
 struct LinuxOsServices::Impl {
-    Impl(const LinuxOsServices &services, PictureSources sources, std::string tempFolder)
-        : root(std::move(tempFolder)), deletes(root, std::move(sources), [&services] { return services.now(); },
-                                               [&services] { return services.monotonicNow(); })
-    {
-    }
+    Impl(PictureSources sources, std::string tempFolder) : root(std::move(tempFolder)), sources(std::move(sources)) {}
 
     TempRoot root;
     FolderListings listings{root};
-    DeleteJudge deletes;
+    PictureSources sources;
 };
 
 LinuxOsServices::LinuxOsServices(PictureSources sources, const std::optional<std::string> &tempFolder)
-    : d(std::make_unique<Impl>(*this, std::move(sources),
+    : d(std::make_unique<Impl>(std::move(sources),
                                tempFolder ? *tempFolder : configuredTempFolder(std::getenv("TMPDIR"))))
 {
 }
@@ -45,55 +43,11 @@ FolderListing LinuxOsServices::enumerateFolderSubfolders(const FolderTable &fold
     return d->listings.subfoldersOf(folders, folder, sink);
 }
 
-bool LinuxOsServices::prepareDeletes(const DeleteRules &rules)
+std::unique_ptr<Deletes> LinuxOsServices::prepareDeletes(const DeleteRules &rules)
 {
-    d->listings.forget();
-    return d->deletes.prepare(rules);
-}
-
-Removal LinuxOsServices::deleteFileIn(std::string_view folder, std::string_view name)
-{
-    d->listings.forget();
-    return d->deletes.deleteFile(folder, name);
-}
-
-namespace {
-
-// A judge of its own on a twin of the temporary folder, sharing the
-// services' picture, rules and notes of folders.
-class LinuxDeleteWorker : public DeleteWorker {
-public:
-    LinuxDeleteWorker(TempRoot root, const DeleteJudge &sharingWith)
-        : root_(std::move(root)), deletes_(root_, sharingWith)
-    {
-    }
-
-    Removal deleteFileIn(std::string_view folder, std::string_view name) override
-    {
-        return deletes_.deleteFile(folder, name);
-    }
-    Removal removeFolder(std::string_view path) override { return deletes_.removeFolder(path); }
-
-private:
-    TempRoot root_;
-    DeleteJudge deletes_;
-};
-
-}  // namespace
-
-std::unique_ptr<DeleteWorker> LinuxOsServices::deleteWorker()
-{
-    TempRoot twin = d->root.twin();
-    // Without a descriptor of its own (or a usable folder), the twin reaches nothing.
-    if (!twin.holds(twin.path()))
-        return nullptr;
-    return std::make_unique<LinuxDeleteWorker>(std::move(twin), d->deletes);
-}
-
-Removal LinuxOsServices::removeFolder(std::string_view path)
-{
-    d->listings.forget();
-    return d->deletes.removeFolder(path);
+    auto judge = std::make_unique<DeleteJudge>(
+        d->root, d->sources, [this] { return now(); }, [this] { return monotonicNow(); });
+    return prepareLinuxDeletes(d->root, d->listings, std::move(judge), rules);
 }
 
 std::optional<std::chrono::system_clock::time_point> LinuxOsServices::lastUse(std::string_view path)

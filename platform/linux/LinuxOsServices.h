@@ -33,10 +33,8 @@ public:
                                   std::uint32_t mask, const EntrySink &sink) override;
     FolderListing enumerateFolderSubfolders(const FolderTable &folders, FolderId folder,
                                             const NameSink &sink) override;
-    bool prepareDeletes(const DeleteRules &rules = {}) override;
-    Removal deleteFileIn(std::string_view folder, std::string_view name) override;
-    std::unique_ptr<DeleteWorker> deleteWorker() override;
-    Removal removeFolder(std::string_view path) override;
+    // The deletes, and the workers they give, judge by the clocks below.
+    std::unique_ptr<Deletes> prepareDeletes(const DeleteRules &rules = {}) override;
     std::optional<std::chrono::system_clock::time_point> lastUse(std::string_view path) override;
     std::optional<std::uint64_t> fileSystemSize() override;
     std::string tempPath() override;

@@ -52,20 +52,9 @@ constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 }  // namespace
 
-void Win32DeleteJudge::prepare(const DeleteRules &rules)
+std::optional<std::uint64_t> newestTime(const Win32TempRoot &root, std::string_view path)
 {
-    rules_ = rules;
-    // The same clean under other rules judges its folders as before.
-    if (rules.continuesClean)
-        return;
-    changedFolders_.forget();
-    namesWouldGo_.clear();
-    linksWouldGo_.clear();
-}
-
-std::optional<std::uint64_t> Win32DeleteJudge::newestTime(std::string_view path) const
-{
-    const auto entry = root_.locate(path);
+    const auto entry = root.locate(path);
     if (!entry)
         return std::nullopt;
     const OpenedEntry look = openInFolder(entry->held.back().get(), entry->name, kLookAccess, kShareAll);
@@ -180,16 +169,16 @@ bool Win32DeleteJudge::emptyButForWhatWouldGo(const Win32TempRoot::Entry &entry)
     if (!facts)
         return false;
     return holdsOnly(folder.handle.get(), [&](std::wstring_view name) {
-        return namesWouldGo_.contains({facts->identity, std::wstring(name)});
+        return notes_->namesWouldGo.contains({facts->identity, std::wstring(name)});
     });
 }
 
 std::uint64_t Win32DeleteJudge::noteWouldGo(const Win32TempRoot::Entry &entry, const EntryFacts &facts)
 {
     const auto folder = factsOf(entry.held.back().get());
-    if (!folder || !namesWouldGo_.emplace(folder->identity, entry.name).second)
+    if (!folder || !notes_->namesWouldGo.emplace(folder->identity, entry.name).second)
         return 0;  // a name judged twice goes once
-    DWORD &gone = linksWouldGo_[facts.identity];
+    DWORD &gone = notes_->linksWouldGo[facts.identity];
     ++gone;
     return gone >= facts.links ? facts.size : 0;
 }
@@ -210,10 +199,10 @@ Removal Win32DeleteJudge::deleteFile(std::string_view path, OsServices &os)
         return Removal::went(noteWouldGo(*entry, target->facts));
     // A read-only file goes as it is where Windows can ignore the bit, and
     // elsewhere loses it for the delete and gets it back if it stays.
-    changedFolders_.noteBefore(entry->held.back().get());
+    notes_->changedFolders.noteBefore(entry->held.back().get());
     const DWORD error = deleteThroughHandle(target->handle.get(), target->facts);
     target->handle.reset();  // the name goes with the handle
-    changedFolders_.noteAfter(entry->held.back().get());
+    notes_->changedFolders.noteAfter(entry->held.back().get());
     if (error != ERROR_SUCCESS)
         return Removal::keptFor(reasonFor(error, true));
     // The bytes are freed only with the data's last name.
@@ -232,13 +221,13 @@ Removal Win32DeleteJudge::removeFolder(std::string_view path, OsServices &os)
     // Only its changes tell a folder's age, and this clean's own do not
     // count. A folder that still holds entries stays anyway: its age is then
     // no reason to give.
-    if (tooYoung(changedFolders_.lastChange(*judged)))
+    if (tooYoung(notes_->changedFolders.lastChange(*judged)))
         return youngFolder(*entry);
     auto target = openToDelete(*entry, *judged, true, os, kept);
     if (!target)
         return Removal::keptFor(kept);
     // Changed between the look and this open: judged again by its times now.
-    if (tooYoung(changedFolders_.lastChange(target->facts))) {
+    if (tooYoung(notes_->changedFolders.lastChange(target->facts))) {
         target->handle.reset();
         return youngFolder(*entry);
     }
@@ -252,10 +241,10 @@ Removal Win32DeleteJudge::removeFolder(std::string_view path, OsServices &os)
         return Removal::went(0);
     }
     // Removes only an empty folder, or a junction or link as such.
-    changedFolders_.noteBefore(entry->held.back().get());
+    notes_->changedFolders.noteBefore(entry->held.back().get());
     const DWORD error = deleteThroughHandle(target->handle.get(), target->facts);
     target->handle.reset();
-    changedFolders_.noteAfter(entry->held.back().get());
+    notes_->changedFolders.noteAfter(entry->held.back().get());
     if (error == ERROR_SUCCESS)
         return Removal::went(0);
     // Not empty: nothing to report.

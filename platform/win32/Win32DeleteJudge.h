@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,20 +24,38 @@
 
 namespace belmarin {
 
+// The newest of the file's write, change and creation times, in FILETIME
+// ticks, as its age is judged; nothing when it cannot be looked at.
+std::optional<std::uint64_t> newestTime(const Win32TempRoot &root, std::string_view path);
+
 class Win32DeleteJudge {
 public:
-    explicit Win32DeleteJudge(const Win32TempRoot &root) : root_(root) {}
+    // What the judges of one clean note: the folders it changed, and in a
+    // dry run the names that would have gone, by the folder that holds them,
+    // and how many names of each entry.
+    struct Notes {
+        FolderChanges changedFolders;
+        std::set<std::pair<FolderIdentity, std::wstring>> namesWouldGo;
+        std::map<FolderIdentity, DWORD> linksWouldGo;
+    };
 
-    // As OsServices::prepareDeletes(): new rules, and unless they carry on
-    // the same clean, nothing changed yet.
-    void prepare(const DeleteRules &rules);
-    // As OsServices::deleteFile() and removeFolder(); `os` pauses before the
+    // A judge of a new clean under `rules`, with nothing noted yet, for
+    // entries that belong to `account`.
+    Win32DeleteJudge(const Win32TempRoot &root, const Win32Account &account, const DeleteRules &rules)
+        : root_(root), account_(account), rules_(rules), notes_(std::make_shared<Notes>())
+    {
+    }
+    // A judge that carries on the other's clean under `rules`: what either
+    // changes, or in a dry run would delete, is noted for both.
+    Win32DeleteJudge(const Win32DeleteJudge &carriedOn, const DeleteRules &rules)
+        : root_(carriedOn.root_), account_(carriedOn.account_), rules_(rules), notes_(carriedOn.notes_)
+    {
+    }
+
+    // As Deleter::deleteFile() and removeFolder(); `os` pauses before the
     // one more try at an entry another program holds for a moment.
     Removal deleteFile(std::string_view path, OsServices &os);
     Removal removeFolder(std::string_view path, OsServices &os);
-    // The newest of the file's write, change and creation times, in FILETIME
-    // ticks, as its age is judged; nothing when it cannot be looked at.
-    std::optional<std::uint64_t> newestTime(std::string_view path) const;
 
 private:
     // An entry opened without sharing, and what it is through that handle.
@@ -70,13 +89,9 @@ private:
     std::uint64_t noteWouldGo(const Win32TempRoot::Entry &entry, const EntryFacts &facts);
 
     const Win32TempRoot &root_;
-    Win32Account account_;
+    const Win32Account &account_;
     DeleteRules rules_;
-    FolderChanges changedFolders_;
-    // In a dry run, the names that would have gone, by the folder that
-    // holds them, and how many names of each entry.
-    std::set<std::pair<FolderIdentity, std::wstring>> namesWouldGo_;
-    std::map<FolderIdentity, DWORD> linksWouldGo_;
+    std::shared_ptr<Notes> notes_;
 };
 
 }  // namespace belmarin

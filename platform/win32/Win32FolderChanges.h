@@ -14,9 +14,6 @@ namespace belmarin {
 
 class FolderChanges {
 public:
-    // A new clean: nothing it changed yet.
-    void forget() { folders_.clear(); }
-
     // Before the clean changes an entry of the folder held as `folder`:
     // notes when the folder was last changed by anyone but the clean.
     void noteBefore(HANDLE folder);

@@ -1,6 +1,7 @@
 #include "platform/win32/Win32OsServices.h"
 
 #include "platform/win32/Win32DeleteJudge.h"
+#include "platform/win32/Win32Deletes.h"
 #include "platform/win32/Win32FolderListings.h"
 #include "platform/win32/Win32TempRoot.h"
 #include "platform/win32/Win32Text.h"
@@ -18,8 +19,7 @@ struct Win32OsServices::Impl {
 
     Win32TempRoot root;
     Win32FolderListings listings{root};
-    Win32DeleteJudge judge{root};
-    std::string fileToDelete;  // written over by each delete
+    Win32Account account;  // whose entries the deletes may change
 };
 
 Win32OsServices::Win32OsServices(const std::optional<std::string> &tempFolder)
@@ -40,30 +40,16 @@ FolderListing Win32OsServices::enumerateFolderSubfolders(const FolderTable &fold
     return d->listings.subfoldersOf(folders, folder, sink);
 }
 
-bool Win32OsServices::prepareDeletes(const DeleteRules &rules)
+std::unique_ptr<Deletes> Win32OsServices::prepareDeletes(const DeleteRules &rules)
 {
-    d->judge.prepare(rules);
-    return true;
+    return std::make_unique<Win32Deletes>(Win32DeleteJudge(d->root, d->account, rules), *this);
 }
-
-Removal Win32OsServices::deleteFileIn(std::string_view folder, std::string_view name)
-{
-    // Windows opens a file by its path.
-    std::string &path = d->fileToDelete;
-    path = folder;
-    if (!path.empty() && path.back() != '\\' && path.back() != '/')
-        path += '\\';
-    path += name;
-    return d->judge.deleteFile(path, *this);
-}
-
-Removal Win32OsServices::removeFolder(std::string_view path) { return d->judge.removeFolder(path, *this); }
 
 std::optional<std::chrono::system_clock::time_point> Win32OsServices::lastUse(std::string_view path)
 {
     // FILETIME counts 100 ns from 1601; the system clock, from 1970.
     constexpr std::uint64_t kTicksBefore1970 = 116'444'736'000'000'000;
-    const std::optional<std::uint64_t> ticks = d->judge.newestTime(path);
+    const std::optional<std::uint64_t> ticks = newestTime(d->root, path);
     if (!ticks)
         return std::nullopt;
     // Kept within what a clock of nanoseconds holds (the year 2262).

@@ -31,24 +31,10 @@ public:
                                             const NameSink &sink) override;
     // Windows answers "in use" itself: an entry is opened for the delete
     // without sharing anything, which fails while any other program holds
-    // it. So no picture is needed: always true.
-    bool prepareDeletes(const DeleteRules &rules = {}) override;
-    // Keeps, besides what is in use: another account's file, a cloud or
-    // offline file or a special reparse point (never opening its data), one
-    // already being deleted by another program, and a running program.
-    // Deletes a read-only file, whose attribute comes back if the delete
-    // fails. Age is the newest of the write, change and creation times, read
-    // again through the handle that deletes. A dry run marks nothing for
-    // deletion, and promises a file's bytes with the last of its names that
-    // would go.
-    Removal deleteFileIn(std::string_view folder, std::string_view name) override;
-    // A junction or a link to a folder goes as the link it is, whatever lies
-    // behind it; a mounted volume and a cloud folder stay. Age is the newer
-    // of the write and change times, as before this clean's own changes. A
-    // dry run promises a folder that would be empty once what it would
-    // delete was gone.
-    Removal removeFolder(std::string_view path) override;
-    // The newest of the write, change and creation times, as deleteFile()
+    // it. So no picture is needed: the deletes (Win32Deletes.h) are always
+    // given.
+    std::unique_ptr<Deletes> prepareDeletes(const DeleteRules &rules = {}) override;
+    // The newest of the write, change and creation times, as a delete
     // judges age.
     std::optional<std::chrono::system_clock::time_point> lastUse(std::string_view path) override;
     std::optional<std::uint64_t> fileSystemSize() override;

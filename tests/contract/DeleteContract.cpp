@@ -54,10 +54,12 @@ TEST_F(DeleteContract, DeletesWhatIsNotAFolderAndTellsItsBytes)
         {"folder", folder(), std::nullopt, KeepReason::refused},
         {"missing", nothing(), std::nullopt},
     };
+    const auto deletes = os.prepareDeletes();
+    ASSERT_TRUE(deletes);
     for (const auto &c : cases) {
         const std::string path = in(c.name);
         c.make(c.name);
-        EXPECT_EQ(os.deleteFile(path), (Removal{c.result, c.kept})) << c.name;
+        EXPECT_EQ(deletes->deleteFile(path), (Removal{c.result, c.kept})) << c.name;
         EXPECT_EQ(exists(path), !c.result && c.name != std::string("missing")) << c.name;
     }
 }
@@ -75,10 +77,12 @@ TEST_F(DeleteContract, RemovesAFolderOnlyWhenItIsEmpty)
         {"file", file(1), false},
         {"missing", nothing(), false},
     };
+    const auto deletes = os.prepareDeletes();
+    ASSERT_TRUE(deletes);
     for (const auto &c : cases) {
         const std::string path = in(c.name);
         c.make(c.name);
-        EXPECT_EQ(os.removeFolder(path), c.removed ? Removal::went(0) : Removal::leftAlone()) << c.name;
+        EXPECT_EQ(deletes->removeFolder(path), c.removed ? Removal::went(0) : Removal::leftAlone()) << c.name;
         EXPECT_EQ(exists(path), !c.removed && c.name != std::string("missing")) << c.name;
     }
     EXPECT_TRUE(exists(in("full/inside")));
@@ -89,14 +93,51 @@ TEST_F(DeleteContract, FileHeldOpenIsInUseUntilItIsClosed)
     const std::string path = scratch.makeFile("tmp/held", 16);
     auto holder = holdOpen(path);
     ASSERT_TRUE(holder);
-    ASSERT_TRUE(os.prepareDeletes());
-    EXPECT_EQ(os.deleteFile(path), Removal::keptFor(KeepReason::inUse));
+    auto deletes = os.prepareDeletes();
+    ASSERT_TRUE(deletes);
+    EXPECT_EQ(deletes->deleteFile(path), Removal::keptFor(KeepReason::inUse));
     EXPECT_TRUE(exists(path));
 
     holder.reset();
-    ASSERT_TRUE(os.prepareDeletes());
-    EXPECT_EQ(os.deleteFile(path), Removal::went(16));
+    deletes = os.prepareDeletes();
+    ASSERT_TRUE(deletes);
+    EXPECT_EQ(deletes->deleteFile(path), Removal::went(16));
     EXPECT_FALSE(exists(path));
+}
+
+// Deletes prepared one after another each judge by their own rules and know
+// only what they would delete themselves. Deletes that carry a clean on judge
+// by theirs, leave the first's as they were, and know what both would
+// delete.
+TEST_F(DeleteContract, EachDeletesJudgeByTheirOwnRules)
+{
+    const std::string inFolder = scratch.makeFile("tmp/folder/inside", 1);
+    const std::string second = scratch.makeFile("tmp/second", 2);
+    const std::string third = scratch.makeFile("tmp/third", 3);
+    const std::string folder = in("folder");
+    // Dry runs, so that each may judge every file.
+    const DeleteRules patient{.minimumAge = std::chrono::hours(1), .dryRun = true};
+    const DeleteRules hasty{.dryRun = true};
+    const auto waiting = os.prepareDeletes(patient);
+    const auto eager = os.prepareDeletes(hasty);
+    ASSERT_TRUE(waiting && eager);
+    EXPECT_EQ(waiting->deleteFile(inFolder), Removal::keptFor(KeepReason::tooYoung));
+    EXPECT_EQ(eager->deleteFile(inFolder), Removal::went(1));
+
+    const auto carriedOn = waiting->continuedUnder(hasty);
+    ASSERT_TRUE(carriedOn);
+    EXPECT_EQ(carriedOn->deleteFile(second), Removal::went(2));
+    EXPECT_EQ(waiting->deleteFile(third), Removal::keptFor(KeepReason::tooYoung));
+
+    // Emptied of what it would delete, the folder would go; the deletes of
+    // a new clean know of nothing gone from it.
+    const auto eagerCarriedOn = eager->continuedUnder(hasty);
+    const auto fresh = os.prepareDeletes(hasty);
+    ASSERT_TRUE(eagerCarriedOn && fresh);
+    EXPECT_EQ(eagerCarriedOn->removeFolder(folder), Removal::went(0));
+    EXPECT_EQ(fresh->removeFolder(folder), Removal::leftAlone());
+    for (const std::string &path : {inFolder, second, third, folder})
+        EXPECT_TRUE(exists(path)) << path;
 }
 
 // A delete that keeps a read-only file leaves it read-only, whatever the
@@ -119,8 +160,9 @@ TEST_F(DeleteContract, KeptFilesStayReadOnly)
         {young, std::chrono::hours(1), KeepReason::tooYoung},
     };
     for (const auto &[path, minimumAge, reason] : cases) {
-        ASSERT_TRUE(os.prepareDeletes({minimumAge, false}));
-        EXPECT_EQ(os.deleteFile(path), Removal::keptFor(reason)) << path;
+        const auto deletes = os.prepareDeletes({minimumAge, false});
+        ASSERT_TRUE(deletes);
+        EXPECT_EQ(deletes->deleteFile(path), Removal::keptFor(reason)) << path;
         EXPECT_TRUE(isReadOnly(path)) << path;
     }
 }
@@ -136,12 +178,13 @@ TEST_F(DeleteContract, DryRunChecksEverythingAndChangesNothing)
     const auto holder = holdOpen(held);
     ASSERT_TRUE(holder);
 
-    ASSERT_TRUE(os.prepareDeletes({std::chrono::seconds(0), true}));
-    EXPECT_EQ(os.deleteFile(plain), Removal::went(5));
-    EXPECT_EQ(os.deleteFile(locked), Removal::went(6));
-    EXPECT_EQ(os.deleteFile(held), Removal::keptFor(KeepReason::inUse));
+    const auto deletes = os.prepareDeletes({std::chrono::seconds(0), true});
+    ASSERT_TRUE(deletes);
+    EXPECT_EQ(deletes->deleteFile(plain), Removal::went(5));
+    EXPECT_EQ(deletes->deleteFile(locked), Removal::went(6));
+    EXPECT_EQ(deletes->deleteFile(held), Removal::keptFor(KeepReason::inUse));
     // Nothing keeps it; whether the dry run promises it is each system's own.
-    EXPECT_EQ(os.removeFolder(empty).kept, KeepReason::none);
+    EXPECT_EQ(deletes->removeFolder(empty).kept, KeepReason::none);
 
     for (const std::string &path : {plain, locked, held, empty})
         EXPECT_TRUE(exists(path)) << path;
@@ -164,11 +207,12 @@ TEST_F(DeleteContract, BytesAreFreedWithTheLastLink)
     const std::string single = scratch.makeFile("tmp/single", 7);
     for (const bool dryRun : {true, false}) {
         SCOPED_TRACE(dryRun ? "dry run" : "clean");
-        ASSERT_TRUE(os.prepareDeletes({std::chrono::seconds(0), dryRun}));
-        EXPECT_EQ(os.deleteFile(single), Removal::went(7));
+        const auto deletes = os.prepareDeletes({std::chrono::seconds(0), dryRun});
+        ASSERT_TRUE(deletes);
+        EXPECT_EQ(deletes->deleteFile(single), Removal::went(7));
         for (const std::string &path : links) {
             const bool last = path == links.back();
-            EXPECT_EQ(os.deleteFile(path), Removal::went(last ? size : 0)) << path;
+            EXPECT_EQ(deletes->deleteFile(path), Removal::went(last ? size : 0)) << path;
             EXPECT_EQ(exists(path), dryRun) << path;
         }
     }
@@ -178,8 +222,9 @@ TEST_F(DeleteContract, BytesAreFreedWithTheLastLink)
     makeHardLink(kept, scratch / "outside-link");
     for (const bool dryRun : {true, false}) {
         SCOPED_TRACE(dryRun ? "dry run, a link outside" : "clean, a link outside");
-        ASSERT_TRUE(os.prepareDeletes({std::chrono::seconds(0), dryRun}));
-        EXPECT_EQ(os.deleteFile(kept), Removal::went(0));
+        const auto deletes = os.prepareDeletes({std::chrono::seconds(0), dryRun});
+        ASSERT_TRUE(deletes);
+        EXPECT_EQ(deletes->deleteFile(kept), Removal::went(0));
     }
 }
 

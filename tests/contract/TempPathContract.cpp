@@ -2,6 +2,7 @@
 // and that every change stays below the folder they took at start.
 #include "tests/contract/ServicesFixture.h"
 
+#include <memory>
 #include <vector>
 
 namespace belmarin::test {
@@ -44,15 +45,17 @@ TEST_F(TempPathContract, NothingOutsideTheFolderIsChanged)
     std::vector<std::string> waysOut = {outside, in("../outside"), sibling};
     for (const std::string &way : ownWaysOut())
         waysOut.push_back(way);
+    const auto deletes = os.prepareDeletes();
+    ASSERT_TRUE(deletes);
     for (const std::string &folder : waysOut) {
-        EXPECT_FALSE(os.deleteFile(folder + kSeparator + "far.txt")) << folder;
-        EXPECT_FALSE(os.deleteFile(folder + kSeparator + "far-locked.txt")) << folder;
-        EXPECT_FALSE(os.removeFolder(folder + kSeparator + "far-empty")) << folder;
+        EXPECT_FALSE(deletes->deleteFile(folder + kSeparator + "far.txt")) << folder;
+        EXPECT_FALSE(deletes->deleteFile(folder + kSeparator + "far-locked.txt")) << folder;
+        EXPECT_FALSE(deletes->removeFolder(folder + kSeparator + "far-empty")) << folder;
     }
     // Nor by a name that climbs out, given beside the folder that holds it.
     const std::string climbing = std::string("..") + kSeparator + "outside" + kSeparator + "far.txt";
     for (const std::string &folder : {root, root + kSeparator})
-        EXPECT_FALSE(os.deleteFileIn(folder, climbing)) << folder;
+        EXPECT_FALSE(deletes->deleteFileIn(folder, climbing)) << folder;
     for (const std::string &folder : {outside, sibling}) {
         EXPECT_TRUE(exists(folder + kSeparator + "far.txt")) << folder;
         EXPECT_TRUE(isReadOnly(folder + kSeparator + "far-locked.txt")) << folder;
@@ -62,18 +65,23 @@ TEST_F(TempPathContract, NothingOutsideTheFolderIsChanged)
 
 TEST_F(TempPathContract, TheFolderItselfIsNeverRemoved)
 {
+    const auto deletes = os.prepareDeletes();
+    ASSERT_TRUE(deletes);
     for (const std::string &path : {root, root + kSeparator, root + kSeparator + kSeparator})
-        EXPECT_FALSE(os.removeFolder(path)) << path;
+        EXPECT_FALSE(deletes->removeFolder(path)) << path;
     EXPECT_TRUE(exists(root));
 }
 
 TEST_F(TempPathContract, FolderStaysTheOneTakenAtStart)
 {
     const std::string farFile = scratch.makeFile("outside/far.txt", 1);
+    std::unique_ptr<Deletes> deletes;
     {
         ScopedTmpdir elsewhere(outside);
         EXPECT_EQ(os.tempPath(), asTaken(root));
-        EXPECT_FALSE(os.deleteFile(farFile));
+        deletes = os.prepareDeletes();
+        ASSERT_TRUE(deletes);
+        EXPECT_FALSE(deletes->deleteFile(farFile));
     }
     EXPECT_TRUE(exists(farFile));
 
@@ -81,7 +89,7 @@ TEST_F(TempPathContract, FolderStaysTheOneTakenAtStart)
     scratch.makeFile("tmp/mine.txt", 3);
     moveFolder(root, scratch / "moved");
     const std::string impostor = scratch.makeFile("tmp/mine.txt", 4);
-    const Removal removal = os.deleteFile(in("mine.txt"));
+    const Removal removal = deletes->deleteFile(in("mine.txt"));
     EXPECT_TRUE(exists(impostor));
     if (takenFolderFollowsAMove()) {
         EXPECT_EQ(removal, Removal::went(3));

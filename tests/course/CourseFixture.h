@@ -5,6 +5,7 @@
 
 #include "course/CommandCourse.h"
 #include "platform/linux/LinuxOsServices.h"
+#include "tests/support/HookedDeletes.h"
 #include "tests/support/PastHiddenUseGrace.h"
 #include "tests/support/ScratchDir.h"
 
@@ -174,13 +175,11 @@ public:
         return LinuxOsServices::enumerateFolder(folders, folder, wildcard, mask, sink);
     }
 
-    Removal deleteFileIn(std::string_view folder, std::string_view name) override
+    // Each file's delete passes the gate, on this thread: the deletes give no workers.
+    std::unique_ptr<Deletes> prepareDeletes(const DeleteRules &rules = {}) override
     {
-        deleteGate.pass();
-        return LinuxOsServices::deleteFileIn(folder, name);
+        return HookedDeletes::wrap(LinuxOsServices::prepareDeletes(rules), [this] { deleteGate.pass(); });
     }
-    // Every delete comes through the one above.
-    std::unique_ptr<DeleteWorker> deleteWorker() override { return nullptr; }
 
     void pause(std::chrono::milliseconds) override { ADD_FAILURE() << "the course waits on its clock"; }
 

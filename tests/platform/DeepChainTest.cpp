@@ -168,7 +168,8 @@ protected:
 TEST_F(DeepChain, FilesAndFoldersGoAtEveryDepth)
 {
     // Files made now are past this age to the services, whose clock is ahead.
-    os.prepareDeletes({.minimumAge = std::chrono::minutes(10)});
+    const auto deletes = os.prepareDeletes({.minimumAge = std::chrono::minutes(10)});
+    ASSERT_TRUE(deletes);
     for (const Shape &shape : kShapes) {
         SCOPED_TRACE(shape.name);
         makeChain("chain", shape);
@@ -199,11 +200,11 @@ TEST_F(DeepChain, FilesAndFoldersGoAtEveryDepth)
         ASSERT_EQ(::utimensat(openAt(middle).get(), "dated-ahead", aheadOfNow, AT_SYMLINK_NOFOLLOW), 0);
 
         for (const auto &f : files) {
-            EXPECT_EQ(os.deleteFile(pathAt(f.level, f.name)), f.removal) << f.name;
+            EXPECT_EQ(deletes->deleteFile(pathAt(f.level, f.name)), f.removal) << f.name;
             EXPECT_EQ(existsIn(openAt(f.level), f.name), !f.removal) << f.name;
         }
         for (std::size_t level = bottom; level > 0; --level)
-            EXPECT_EQ(static_cast<bool>(os.removeFolder(pathAt(level))), level > middle) << level;
+            EXPECT_EQ(static_cast<bool>(deletes->removeFolder(pathAt(level))), level > middle) << level;
         EXPECT_EQ(levelsLeft(), middle);
         held.release();
         emptyDeepFolder(root);
@@ -214,20 +215,22 @@ TEST_F(DeepChain, FilesAndFoldersGoAtEveryDepth)
 // made again: the next change is in the new one, not in what is gone.
 TEST_F(DeepChain, AFolderRemovedAndMadeAgainIsTheNewOne)
 {
+    const auto deletes = os.prepareDeletes();
+    ASSERT_TRUE(deletes);
     for (const Shape &shape : kShapes) {
         for (const std::size_t removed : {1, 2}) {
             SCOPED_TRACE(std::string(shape.name) + ", folders removed: " + std::to_string(removed));
             makeChain(std::string(shape.name) + " less " + std::to_string(removed), shape);
             const std::size_t bottom = shape.levels;
             makeFileAt(bottom, "first", 1);
-            ASSERT_EQ(os.deleteFile(pathAt(bottom, "first")), Removal::went(1));
+            ASSERT_EQ(deletes->deleteFile(pathAt(bottom, "first")), Removal::went(1));
 
             for (std::size_t level = bottom; level > bottom - removed; --level)
                 ASSERT_EQ(::unlinkat(openAt(level - 1).get(), nameAt(level).c_str(), AT_REMOVEDIR), 0) << level;
             const std::size_t madeAgain = bottom - removed + 1;
             ASSERT_EQ(::mkdirat(openAt(madeAgain - 1).get(), nameAt(madeAgain).c_str(), 0700), 0);
             makeFileAt(madeAgain, "again", 2);
-            EXPECT_EQ(os.deleteFile(pathAt(madeAgain, "again")), Removal::went(2));
+            EXPECT_EQ(deletes->deleteFile(pathAt(madeAgain, "again")), Removal::went(2));
             EXPECT_FALSE(existsIn(openAt(madeAgain), "again"));
         }
     }
@@ -328,6 +331,8 @@ TEST_F(DeepChain, AFolderMovedBetweenTwoChangesIsNoticed)
         {"a file in the folder above", 2, "above", false},
         {"an empty folder in the same folder", 1, "empty", true},
     };
+    const auto deletes = os.prepareDeletes();
+    ASSERT_TRUE(deletes);
     for (const Shape &shape : kShapes) {
         makeChain(shape.name, shape);
         const std::size_t bottom = shape.levels;
@@ -340,13 +345,13 @@ TEST_F(DeepChain, AFolderMovedBetweenTwoChangesIsNoticed)
             for (const auto &next : nextChanges) {
                 SCOPED_TRACE(std::string(shape.name) + ", moved " + m.name + ", then " + next.where);
                 makeFileAt(bottom - 1, "first", 1);
-                ASSERT_EQ(os.deleteFile(pathAt(bottom - 1, "first")), Removal::went(1));
+                ASSERT_EQ(deletes->deleteFile(pathAt(bottom - 1, "first")), Removal::went(1));
 
                 const MovedFolder movedFolder(openAt(moved - 1), openAt(moved - 2), nameAt(moved), m.move, outside);
                 ASSERT_TRUE(movedFolder.now());
                 const std::size_t level = bottom - next.levelsUp;
                 const std::string path = pathAt(level, next.name);
-                EXPECT_EQ(next.folder ? os.removeFolder(path) : os.deleteFile(path), Removal::leftAlone());
+                EXPECT_EQ(next.folder ? deletes->removeFolder(path) : deletes->deleteFile(path), Removal::leftAlone());
                 EXPECT_TRUE(existsIn(openAt(level, movedFolder.now().get(), moved), next.name));
             }
         }

@@ -53,7 +53,8 @@ protected:
 TEST_F(Delete, DeletesSpecialFilesLinksAndFilesOfAnyMode)
 {
     ServicesAt later(std::chrono::hours(2));
-    later.prepareDeletes({.minimumAge = std::chrono::hours(1)});
+    const auto deletes = later.prepareDeletes({.minimumAge = std::chrono::hours(1)});
+    ASSERT_TRUE(deletes);
     const std::string far = scratch.makeFile("outside/far.txt", 9);
     const std::string farFolder = scratch.makeDir("outside/far");
     const struct {
@@ -72,7 +73,7 @@ TEST_F(Delete, DeletesSpecialFilesLinksAndFilesOfAnyMode)
     for (const auto &c : cases) {
         const std::string path = in(c.name);
         c.make(path);
-        EXPECT_EQ(later.deleteFile(path), (Removal{c.result, c.kept})) << c.name;
+        EXPECT_EQ(deletes->deleteFile(path), (Removal{c.result, c.kept})) << c.name;
         EXPECT_EQ(exists(path), !c.result) << c.name;
     }
     // A link goes, not what it leads to.
@@ -88,7 +89,9 @@ TEST_F(Delete, HardLinkGoesAndTheFileOutsideKeepsItsMode)
     ASSERT_EQ(::link(far.c_str(), in("hard-link").c_str()), 0);
 
     // The link goes, freeing nothing: the file outside keeps its data and mode.
-    EXPECT_EQ(os.deleteFile(in("hard-link")).freed, 0U);
+    const auto deletes = os.prepareDeletes();
+    ASSERT_TRUE(deletes);
+    EXPECT_EQ(deletes->deleteFile(in("hard-link")).freed, 0U);
     EXPECT_EQ(permissionsOf(far), 0440U);
 }
 
@@ -99,9 +102,10 @@ TEST_F(Delete, NeitherDeletesNorChangesThroughALink)
     ASSERT_EQ(::symlink(far.c_str(), in("file-link").c_str()), 0);
     ASSERT_EQ(::symlink(outside.c_str(), in("folder-link").c_str()), 0);
 
-    os.prepareDeletes();
-    EXPECT_EQ(os.deleteFile(in("folder-link/far.txt")), Removal::leftAlone());
-    EXPECT_EQ(os.deleteFile(in("file-link")).freed, 0U);
+    const auto deletes = os.prepareDeletes();
+    ASSERT_TRUE(deletes);
+    EXPECT_EQ(deletes->deleteFile(in("folder-link/far.txt")), Removal::leftAlone());
+    EXPECT_EQ(deletes->deleteFile(in("file-link")).freed, 0U);
     EXPECT_TRUE(exists(far));
     EXPECT_EQ(permissionsOf(far), 0444U);
 }
@@ -111,7 +115,9 @@ TEST_F(Delete, LinkToAFolderIsNotRemoved)
 {
     const std::string target = scratch.makeDir("tmp/target");
     link(target)(in("folder-link"));
-    EXPECT_EQ(os.removeFolder(in("folder-link")), Removal::leftAlone());
+    const auto deletes = os.prepareDeletes();
+    ASSERT_TRUE(deletes);
+    EXPECT_EQ(deletes->removeFolder(in("folder-link")), Removal::leftAlone());
     EXPECT_TRUE(exists(in("folder-link")));
     EXPECT_TRUE(exists(target));
 }
@@ -120,12 +126,15 @@ TEST_F(Delete, FolderReplacedBetweenTwoCleansIsTheNewOne)
 {
     scratch.makeFile("tmp/a/first", 1);
     const std::string old = scratch.makeFile("tmp/a/second", 2);
-    EXPECT_EQ(os.deleteFile(in("a/first")).freed, 1U);
+    const auto first = os.prepareDeletes();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->deleteFile(in("a/first")).freed, 1U);
 
     ASSERT_EQ(::rename(in("a").c_str(), in("a-old").c_str()), 0);
     const std::string renewed = scratch.makeFile("tmp/a/second", 3);
-    os.prepareDeletes();
-    EXPECT_EQ(os.deleteFile(renewed).freed, 3U);
+    const auto second = os.prepareDeletes();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->deleteFile(renewed).freed, 3U);
     EXPECT_TRUE(exists(in("a-old/second")));
     EXPECT_FALSE(exists(renewed));
 }
@@ -136,11 +145,13 @@ TEST_F(Delete, FolderRemovedAndMadeAgainTakesItsNewFiles)
 {
     PastHiddenUseGrace<LinuxOsServices> services;
     scratch.makeFile("tmp/b/first", 1);
-    EXPECT_EQ(services.deleteFile(in("b/first")).freed, 1U);
-    EXPECT_TRUE(services.removeFolder(in("b")));
+    const auto deletes = services.prepareDeletes();
+    ASSERT_TRUE(deletes);
+    EXPECT_EQ(deletes->deleteFile(in("b/first")).freed, 1U);
+    EXPECT_TRUE(deletes->removeFolder(in("b")));
 
     const std::string again = scratch.makeFile("tmp/b/again", 4);
-    EXPECT_EQ(services.deleteFile(again).freed, 4U);
+    EXPECT_EQ(deletes->deleteFile(again).freed, 4U);
     EXPECT_FALSE(exists(again));
 }
 
@@ -161,6 +172,8 @@ TEST_F(Delete, OtherUsersEntriesAreLeftAlone)
         {"theirs", 0755, kOtherUser},
         {"open-to-all", 0777, kOtherUser},
     };
+    const auto deletes = os.prepareDeletes();
+    ASSERT_TRUE(deletes);
     for (const auto &f : folders) {
         const std::string base = std::string("tmp/") + f.folder;
         const std::string folderPath = scratch.makeDir(base);
@@ -176,13 +189,13 @@ TEST_F(Delete, OtherUsersEntriesAreLeftAlone)
         ASSERT_EQ(::chmod(folderPath.c_str(), f.folderMode), 0);
 
         for (const std::string &path : {theirs, theirsLocked, folderPath + "/their-link"}) {
-            EXPECT_EQ(os.deleteFile(path), Removal::keptFor(KeepReason::notOwned)) << path;
+            EXPECT_EQ(deletes->deleteFile(path), Removal::keptFor(KeepReason::notOwned)) << path;
             EXPECT_TRUE(exists(path)) << path;
         }
-        EXPECT_EQ(os.removeFolder(theirFolder), Removal::keptFor(KeepReason::notOwned)) << f.folder;
+        EXPECT_EQ(deletes->removeFolder(theirFolder), Removal::keptFor(KeepReason::notOwned)) << f.folder;
         EXPECT_TRUE(exists(theirFolder)) << f.folder;
         EXPECT_EQ(permissionsOf(theirsLocked), 0444U) << f.folder;
-        EXPECT_EQ(os.deleteFile(mine).freed, 5U) << f.folder;
+        EXPECT_EQ(deletes->deleteFile(mine).freed, 5U) << f.folder;
     }
 }
 
@@ -198,9 +211,12 @@ TEST_F(Delete, AnOrdinaryUserDeletesOnlyTheirOwn)
     ASSERT_TRUE(giveTo(root, kUser) && giveTo(mine, kUser) && giveTo(theirs, kOtherUser));
     const int status = exitStatusAsUser(kUser, [&] {
         LinuxOsServices services;
-        if (services.deleteFile(theirs) != Removal::keptFor(KeepReason::notOwned))
+        const auto deletes = services.prepareDeletes();
+        if (!deletes)
+            return 3;
+        if (deletes->deleteFile(theirs) != Removal::keptFor(KeepReason::notOwned))
             return 1;
-        return services.deleteFile(mine).freed == 3U ? 0 : 2;
+        return deletes->deleteFile(mine).freed == 3U ? 0 : 2;
     });
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(exists(theirs));
@@ -237,21 +253,23 @@ TEST_F(Delete, FilesYoungerThanTheMinimumAgeStay)
         {"copied-with-its-times", 2 * hour, 2 * hour, true, false},
     };
     ServicesAt later(std::chrono::hours(2));
-    os.prepareDeletes({std::chrono::seconds(hour), false});
-    later.prepareDeletes({std::chrono::seconds(hour), false});
+    const auto deletesNow = os.prepareDeletes({std::chrono::seconds(hour), false});
+    const auto deletesLater = later.prepareDeletes({std::chrono::seconds(hour), false});
+    ASSERT_TRUE(deletesNow && deletesLater);
     for (const auto &c : cases) {
         const std::string path = scratch.makeFile(std::string("tmp/") + c.name, 2);
         age(path, c.changed, c.read, c.clockAhead ? 2 * hour : 0);
-        LinuxOsServices &services = c.clockAhead ? later : os;
-        const Removal removal = services.deleteFile(path);
+        Deletes &deletes = c.clockAhead ? *deletesLater : *deletesNow;
+        const Removal removal = deletes.deleteFile(path);
         EXPECT_EQ(removal.kept, c.kept ? KeepReason::tooYoung : KeepReason::none) << c.name;
         EXPECT_EQ(removal.freed.has_value(), !c.kept) << c.name;
         EXPECT_EQ(exists(path), c.kept) << c.name;
     }
     // Without a minimum age, age does not matter.
-    os.prepareDeletes();
+    const auto deletes = os.prepareDeletes();
+    ASSERT_TRUE(deletes);
     const std::string fresh = scratch.makeFile("tmp/fresh", 1);
-    EXPECT_EQ(os.deleteFile(fresh).freed, 1U);
+    EXPECT_EQ(deletes->deleteFile(fresh).freed, 1U);
 }
 
 // The services with a clock the test sets to a moment of its choosing.
@@ -300,20 +318,21 @@ TEST_F(Delete, AFolderChangedByAnotherAfterTheCleanIsAsYoungAsThatChange)
     const auto made = statusChangeOf(stale);
     waitForTimestampsPast(made + std::chrono::seconds(2));
     ServicesAtMoment services;
-    services.prepareDeletes({.minimumAge = std::chrono::seconds(1)});
-    ASSERT_TRUE(services.deleteFile(stale));
-    ASSERT_TRUE(services.deleteFile(alsoStale));
+    const auto deletes = services.prepareDeletes({.minimumAge = std::chrono::seconds(1)});
+    ASSERT_TRUE(deletes);
+    ASSERT_TRUE(deletes->deleteFile(stale));
+    ASSERT_TRUE(deletes->deleteFile(alsoStale));
 
     waitForTimestampsPast(statusChangeOf(taken));
     scratch.makeFile("tmp/taken/work", 1);
     ASSERT_EQ(::unlink(in("taken/work").c_str()), 0);
     // Judged at the moment of that change, whatever the machine's pace.
     services.setNow(statusChangeOf(taken));
-    EXPECT_EQ(services.removeFolder(taken), Removal::keptFor(KeepReason::tooYoung));
+    EXPECT_EQ(deletes->removeFolder(taken), Removal::keptFor(KeepReason::tooYoung));
     // Judged past the grace an ordinary user's clean gives folders changed
     // lately, so that root and an ordinary user see it go alike.
     services.setNow(std::chrono::system_clock::now() + kHiddenUseGrace + std::chrono::minutes(1));
-    EXPECT_EQ(services.removeFolder(left), Removal::went(0)) << "changed by the clean alone";
+    EXPECT_EQ(deletes->removeFolder(left), Removal::went(0)) << "changed by the clean alone";
     EXPECT_TRUE(exists(taken));
     EXPECT_FALSE(exists(left));
 }
@@ -329,9 +348,10 @@ TEST_F(Delete, DryRunJudgesAgeAndChangesNothing)
     age(old, 7200, 7200, 7200);
 
     ServicesAt later(std::chrono::hours(2));
-    EXPECT_TRUE(later.prepareDeletes({std::chrono::seconds(3600), true}));
-    EXPECT_EQ(later.deleteFile(plain), Removal::keptFor(KeepReason::tooYoung));
-    EXPECT_EQ(later.deleteFile(old).freed, 1U);
+    const auto deletes = later.prepareDeletes({std::chrono::seconds(3600), true});
+    ASSERT_TRUE(deletes);
+    EXPECT_EQ(deletes->deleteFile(plain), Removal::keptFor(KeepReason::tooYoung));
+    EXPECT_EQ(deletes->deleteFile(old).freed, 1U);
     for (const std::string &path : {plain, old})
         EXPECT_TRUE(exists(path)) << path;
 }
@@ -344,6 +364,7 @@ enum MountCheck {
     kFolderRemovedAcrossMount = 3,
     kOwnFileNotDeleted = 4,
     kEnteredMount = 5,
+    kNoDeletes = 6,
     kCannotMount = 77,
 };
 
@@ -373,14 +394,17 @@ TEST_F(Delete, NothingOnAnotherMountIsChanged)
                 return static_cast<int>(kCannotMount);
             // Made here: a folder opened before the mount would see the old tree.
             LinuxOsServices services;
-            if (services.deleteFile(inner) || !exists(inner))
+            const auto deletes = services.prepareDeletes();
+            if (!deletes)
+                return static_cast<int>(kNoDeletes);
+            if (deletes->deleteFile(inner) || !exists(inner))
                 return static_cast<int>(kDeletedAcrossMount);
             struct stat status {};
-            if (services.deleteFile(locked) || ::stat(locked.c_str(), &status) != 0 || (status.st_mode & 07777) != 0444)
+            if (deletes->deleteFile(locked) || ::stat(locked.c_str(), &status) != 0 || (status.st_mode & 07777) != 0444)
                 return static_cast<int>(kPermissionChangedAcrossMount);
-            if (services.removeFolder(folder) || services.removeFolder(mountPoint))
+            if (deletes->removeFolder(folder) || deletes->removeFolder(mountPoint))
                 return static_cast<int>(kFolderRemovedAcrossMount);
-            if (!services.deleteFile(own))
+            if (!deletes->deleteFile(own))
                 return static_cast<int>(kOwnFileNotDeleted);
             // Listed as a folder, but what lies on the other side stays unseen.
             bool listed = false;
@@ -417,15 +441,17 @@ TEST_F(Delete, MountPointsStayAsMountPoints)
             ::mount("tmpfs", tmpfsFolder.c_str(), "tmpfs", 0, "size=1m") != 0)
             return static_cast<int>(kCannotMount);
         LinuxOsServices services;
-        services.prepareDeletes();
+        const auto deletes = services.prepareDeletes();
+        if (!deletes)
+            return static_cast<int>(kNoDeletes);
         int failures = 0;
         const auto keptAsMountPoint = [&](const Removal &removal) {
             failures += removal != Removal::keptFor(KeepReason::mountPoint);
         };
-        keptAsMountPoint(services.deleteFile(overFile));
+        keptAsMountPoint(deletes->deleteFile(overFile));
         for (const std::string &folder : {boundFolder, tmpfsFolder}) {
-            keptAsMountPoint(services.removeFolder(folder));
-            keptAsMountPoint(services.deleteFile(folder));
+            keptAsMountPoint(deletes->removeFolder(folder));
+            keptAsMountPoint(deletes->deleteFile(folder));
         }
         return failures;
     });

@@ -93,13 +93,15 @@ TEST_F(Evidence, ASocketGoesOnlyWhenNobodyListens)
         const std::string path = in(c.name);
         HeldByChild server([&] { return c.serve(root, c.name); });
         ASSERT_TRUE(server.ready()) << c.name;
-        os.prepareDeletes();
-        EXPECT_EQ(os.deleteFile(path), Removal::keptFor(KeepReason::inUse)) << c.name;
+        auto deletes = os.prepareDeletes();
+        ASSERT_TRUE(deletes) << c.name;
+        EXPECT_EQ(deletes->deleteFile(path), Removal::keptFor(KeepReason::inUse)) << c.name;
         EXPECT_TRUE(exists(path)) << c.name;
 
         server.release();
-        os.prepareDeletes();
-        EXPECT_EQ(os.deleteFile(path).freed, 0U) << c.name;
+        deletes = os.prepareDeletes();
+        ASSERT_TRUE(deletes) << c.name;
+        EXPECT_EQ(deletes->deleteFile(path).freed, 0U) << c.name;
         EXPECT_FALSE(exists(path)) << c.name;
     }
 }
@@ -110,10 +112,11 @@ TEST_F(Evidence, ASocketTakenOverAfterThePictureIsKept)
 {
     const std::string path = in("daemon.sock");
     ASSERT_TRUE(leaveStaleSocket(root, "daemon.sock"));
-    os.prepareDeletes();
+    const auto deletes = os.prepareDeletes();
+    ASSERT_TRUE(deletes);
     HeldByChild server([&] { return ::unlink(path.c_str()) == 0 && serve(root, "daemon.sock", SOCK_STREAM); });
     ASSERT_TRUE(server.ready());
-    EXPECT_EQ(os.deleteFile(path), Removal::keptFor(KeepReason::inUse));
+    EXPECT_EQ(deletes->deleteFile(path), Removal::keptFor(KeepReason::inUse));
     EXPECT_TRUE(exists(path));
 }
 
@@ -131,11 +134,12 @@ TEST_F(Evidence, FifosStay)
         ::_exit(0);
     }
     ServicesAt later(24h * 30);
-    os.prepareDeletes();
-    later.prepareDeletes({.minimumAge = std::chrono::hours(24 * 7)});
-    for (LinuxOsServices *services : {&os, static_cast<LinuxOsServices *>(&later)}) {
+    const auto deletesNow = os.prepareDeletes();
+    const auto deletesLater = later.prepareDeletes({.minimumAge = std::chrono::hours(24 * 7)});
+    ASSERT_TRUE(deletesNow && deletesLater);
+    for (Deletes *deletes : {deletesNow.get(), deletesLater.get()}) {
         for (const std::string &path : {idle, awaited}) {
-            EXPECT_EQ(services->deleteFile(path), Removal::keptFor(KeepReason::fifo)) << path;
+            EXPECT_EQ(deletes->deleteFile(path), Removal::keptFor(KeepReason::fifo)) << path;
         }
     }
     ::kill(reader, SIGKILL);
@@ -158,15 +162,17 @@ TEST_F(Evidence, AWatchedFolderStaysUntilTheWatchEnds)
                ::inotify_add_watch(watches, file.c_str(), IN_MODIFY) >= 0;
     });
     ASSERT_TRUE(watcher.ready());
-    services.prepareDeletes();
-    EXPECT_EQ(services.deleteFile(file), Removal::keptFor(KeepReason::inUse));
+    auto deletes = services.prepareDeletes();
+    ASSERT_TRUE(deletes);
+    EXPECT_EQ(deletes->deleteFile(file), Removal::keptFor(KeepReason::inUse));
     ASSERT_EQ(::unlink(file.c_str()), 0);
-    EXPECT_EQ(services.removeFolder(spool), Removal::keptFor(KeepReason::inUse));
+    EXPECT_EQ(deletes->removeFolder(spool), Removal::keptFor(KeepReason::inUse));
     EXPECT_TRUE(exists(spool));
 
     watcher.release();
-    services.prepareDeletes();
-    EXPECT_TRUE(services.removeFolder(spool));
+    deletes = services.prepareDeletes();
+    ASSERT_TRUE(deletes);
+    EXPECT_TRUE(deletes->removeFolder(spool));
 }
 
 // An entry is as young as the newest of its times, a folder's access time
@@ -192,18 +198,20 @@ TEST_F(Evidence, TheMinimumAgeCountsEveryChange)
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
     }
     const DeleteRules week{.minimumAge = std::chrono::hours(24 * 7)};
-    os.prepareDeletes(week);
+    const auto deletesNow = os.prepareDeletes(week);
+    ASSERT_TRUE(deletesNow);
     for (const auto &c : cases) {
         const std::string path = in(c.name);
-        EXPECT_EQ(c.folder ? os.removeFolder(path) : os.deleteFile(path), Removal::keptFor(KeepReason::tooYoung))
+        EXPECT_EQ(c.folder ? deletesNow->removeFolder(path) : deletesNow->deleteFile(path),
+                  Removal::keptFor(KeepReason::tooYoung))
             << c.name;
     }
     ServicesAt weekAndADayLater(24h * 8);
-    weekAndADayLater.prepareDeletes(week);
+    const auto deletesLater = weekAndADayLater.prepareDeletes(week);
+    ASSERT_TRUE(deletesLater);
     for (const auto &c : cases) {
         const std::string path = in(c.name);
-        EXPECT_TRUE(c.folder ? weekAndADayLater.removeFolder(path) : weekAndADayLater.deleteFile(path))
-            << c.name;
+        EXPECT_TRUE(c.folder ? deletesLater->removeFolder(path) : deletesLater->deleteFile(path)) << c.name;
         EXPECT_FALSE(exists(path)) << c.name;
     }
 }
@@ -240,21 +248,26 @@ TEST_F(Evidence, OutOfSightProcessesKeepWhatNoLeaseVouchesFor)
         ASSERT_TRUE(giveTo(path, kUser)) << path;
 
     const int status = exitStatusAsUser(kUser, [&] {
+        constexpr int kNoDeletes = 256;
         int wrong = 0;
         LinuxOsServices now;
-        now.prepareDeletes();
-        wrong |= now.removeFolder(work) != Removal::keptFor(KeepReason::hiddenUse) ? 1 : 0;
-        wrong |= now.removeFolder(idle) != Removal::keptFor(KeepReason::hiddenUse) ? 2 : 0;
-        wrong |= now.deleteFile(fifo) != Removal::keptFor(KeepReason::fifo) ? 4 : 0;
-        wrong |= now.deleteFile(log) != Removal::keptFor(KeepReason::inUse) ? 8 : 0;
+        const auto deletesNow = now.prepareDeletes();
+        if (!deletesNow)
+            return kNoDeletes;
+        wrong |= deletesNow->removeFolder(work) != Removal::keptFor(KeepReason::hiddenUse) ? 1 : 0;
+        wrong |= deletesNow->removeFolder(idle) != Removal::keptFor(KeepReason::hiddenUse) ? 2 : 0;
+        wrong |= deletesNow->deleteFile(fifo) != Removal::keptFor(KeepReason::fifo) ? 4 : 0;
+        wrong |= deletesNow->deleteFile(log) != Removal::keptFor(KeepReason::inUse) ? 8 : 0;
         // Leased through a write-only descriptor: the owner may not read it.
-        wrong |= now.deleteFile(freeLog).freed != 7U ? 16 : 0;
-        wrong |= now.deleteFile(link) ? 0 : 32;
-        wrong |= now.deleteFile(lockLink) != Removal::keptFor(KeepReason::liveLock) ? 64 : 0;
+        wrong |= deletesNow->deleteFile(freeLog).freed != 7U ? 16 : 0;
+        wrong |= deletesNow->deleteFile(link) ? 0 : 32;
+        wrong |= deletesNow->deleteFile(lockLink) != Removal::keptFor(KeepReason::liveLock) ? 64 : 0;
         // Unchanged for longer than the grace period, with no minimum age.
         ServicesAt later(kHiddenUseGrace + 1min);
-        later.prepareDeletes();
-        wrong |= later.removeFolder(idle) ? 0 : 128;
+        const auto deletesLater = later.prepareDeletes();
+        if (!deletesLater)
+            return kNoDeletes;
+        wrong |= deletesLater->removeFolder(idle) ? 0 : 128;
         return wrong;
     });
     EXPECT_EQ(status, 0);
@@ -281,17 +294,22 @@ TEST_F(Evidence, AnEmptiedFolderStaysForTheGraceWhileSomeProcessesAreOutOfSight)
             return kEveryProcessInSight;
         int wrong = 0;
         for (const bool dryRun : {true, false}) {
+            constexpr int kNoDeletes = 32;
             const DeleteRules rules{.dryRun = dryRun};
             LinuxOsServices now;
-            now.prepareDeletes(rules);
-            wrong |= now.deleteFile(file).freed != 3U ? 1 : 0;
-            wrong |= now.removeFolder(folder) != Removal::keptFor(KeepReason::hiddenUse) ? 2 : 0;
+            const auto deletesNow = now.prepareDeletes(rules);
+            if (!deletesNow)
+                return kNoDeletes;
+            wrong |= deletesNow->deleteFile(file).freed != 3U ? 1 : 0;
+            wrong |= deletesNow->removeFolder(folder) != Removal::keptFor(KeepReason::hiddenUse) ? 2 : 0;
             PastHiddenUseGrace<LinuxOsServices> later;
-            later.prepareDeletes(rules);
+            const auto deletesLater = later.prepareDeletes(rules);
+            if (!deletesLater)
+                return kNoDeletes;
             // A dry run promises the folder once it has judged that the file would go.
             if (dryRun)
-                wrong |= later.deleteFile(file).freed != 3U ? 4 : 0;
-            wrong |= later.removeFolder(folder) != Removal::went(0) ? 8 : 0;
+                wrong |= deletesLater->deleteFile(file).freed != 3U ? 4 : 0;
+            wrong |= deletesLater->removeFolder(folder) != Removal::went(0) ? 8 : 0;
             wrong |= exists(folder) != dryRun || exists(file) != dryRun ? 16 : 0;
         }
         return wrong;
@@ -348,25 +366,27 @@ TEST_F(Evidence, ADryRunTouchesNoAccessTimeAndPromisesWhatTheCleanDoes)
     // Two days old by the clock, for the minimum age, status changes included.
     const DeleteRules dryRun{.minimumAge = std::chrono::hours(48), .dryRun = true};
     ServicesAt dry(24h * 3);
-    dry.prepareDeletes(dryRun);
-    const std::vector<std::optional<std::uint64_t>> promised{dry.deleteFile(pidFile).freed,
-                                                             dry.deleteFile(data).freed};
+    const auto dryDeletes = dry.prepareDeletes(dryRun);
+    ASSERT_TRUE(dryDeletes);
+    const std::vector<std::optional<std::uint64_t>> promised{dryDeletes->deleteFile(pidFile).freed,
+                                                             dryDeletes->deleteFile(data).freed};
     // Emptied of both, the folder would go too; nothing went.
-    EXPECT_EQ(dry.removeFolder(spool), Removal::went(0));
+    EXPECT_EQ(dryDeletes->removeFolder(spool), Removal::went(0));
     EXPECT_TRUE(exists(spool));
     EXPECT_TRUE(exists(data));
     for (std::size_t i = 0; i < entries.size(); ++i)
         EXPECT_EQ(accessed(entries[i]), before[i]) << entries[i];
 
     ServicesAt real(24h * 3);
-    real.prepareDeletes({.minimumAge = std::chrono::hours(48)});
-    EXPECT_EQ(promised[0], real.deleteFile(pidFile).freed);
-    EXPECT_EQ(promised[1], real.deleteFile(data).freed);
+    const auto realDeletes = real.prepareDeletes({.minimumAge = std::chrono::hours(48)});
+    ASSERT_TRUE(realDeletes);
+    EXPECT_EQ(promised[0], realDeletes->deleteFile(pidFile).freed);
+    EXPECT_EQ(promised[1], realDeletes->deleteFile(data).freed);
     struct stat pidStatus {};
     EXPECT_EQ(promised[1], 3U);
     EXPECT_TRUE(promised[0].has_value());
     EXPECT_NE(::stat(pidFile.c_str(), &pidStatus), 0);
-    EXPECT_EQ(real.removeFolder(spool), Removal::went(0));
+    EXPECT_EQ(realDeletes->removeFolder(spool), Removal::went(0));
 }
 
 // A dry run promises a folder only where every entry in it would go: one that
@@ -382,13 +402,14 @@ TEST_F(Evidence, ADryRunPromisesOnlyTheFoldersItWouldEmpty)
     scratch.makeFile("tmp/unseen/made-later", 1);
     std::ofstream(kept) << ::getpid() << "\n";
     ServicesAt dry(24h * 3);
-    dry.prepareDeletes({.minimumAge = std::chrono::hours(48), .dryRun = true});
-    EXPECT_TRUE(dry.deleteFile(old));
-    EXPECT_EQ(dry.deleteFile(kept), Removal::keptFor(KeepReason::liveLock));
-    EXPECT_EQ(dry.removeFolder(nested), Removal::went(0));
-    EXPECT_EQ(dry.removeFolder(emptied), Removal::went(0)) << "emptied of a folder that would go";
-    EXPECT_FALSE(dry.removeFolder(keeping));
-    EXPECT_FALSE(dry.removeFolder(unseen));
+    const auto deletes = dry.prepareDeletes({.minimumAge = std::chrono::hours(48), .dryRun = true});
+    ASSERT_TRUE(deletes);
+    EXPECT_TRUE(deletes->deleteFile(old));
+    EXPECT_EQ(deletes->deleteFile(kept), Removal::keptFor(KeepReason::liveLock));
+    EXPECT_EQ(deletes->removeFolder(nested), Removal::went(0));
+    EXPECT_EQ(deletes->removeFolder(emptied), Removal::went(0)) << "emptied of a folder that would go";
+    EXPECT_FALSE(deletes->removeFolder(keeping));
+    EXPECT_FALSE(deletes->removeFolder(unseen));
     for (const std::string &path : {emptied, nested, old, keeping, kept, unseen})
         EXPECT_TRUE(exists(path)) << path;
 }
@@ -468,7 +489,9 @@ int wrongSocketJudgements(const std::string &folder)
     if (!listening || !others.ready())
         return 101;
     LinuxOsServices services;
-    services.prepareDeletes();
+    const auto deletes = services.prepareDeletes();
+    if (!deletes)
+        return 102;
     int wrong = 0;
     const auto expect = [&](bool right, const char *what) {
         if (!right) {
@@ -477,11 +500,11 @@ int wrongSocketJudgements(const std::string &folder)
         }
     };
     for (const char *name : {"listening.sock", "not-yet-listening.sock", "client.sock"})
-        expect(services.deleteFile(folder + "/" + name) == Removal::keptFor(KeepReason::inUse), name);
+        expect(deletes->deleteFile(folder + "/" + name) == Removal::keptFor(KeepReason::inUse), name);
     expect(::accept4(listening.get(), nullptr, nullptr, SOCK_CLOEXEC) < 0 && errno == EAGAIN,
            "a connection reached the listening server");
     struct stat left {};
-    expect(services.deleteFile(folder + "/stale.sock").freed == 0U &&
+    expect(deletes->deleteFile(folder + "/stale.sock").freed == 0U &&
                ::lstat((folder + "/stale.sock").c_str(), &left) != 0,
            "stale.sock");
     return wrong;
@@ -550,8 +573,10 @@ TEST(InodeUsedAgain, AFileMadeAfterThePictureIsNotTheFileItSaw)
         if (!holder.ready())
             return 2;
         LinuxOsServices services;
-        services.prepareDeletes();
-        int wrong = services.deleteFile(held) != Removal::keptFor(KeepReason::inUse) ? 4 : 0;
+        const auto deletes = services.prepareDeletes();
+        if (!deletes)
+            return 16;
+        int wrong = deletes->deleteFile(held) != Removal::keptFor(KeepReason::inUse) ? 4 : 0;
         struct stat heldStatus {};
         struct stat madeStatus {};
         holder.release();
@@ -560,7 +585,7 @@ TEST(InodeUsedAgain, AFileMadeAfterThePictureIsNotTheFileItSaw)
             return 3;
         if (madeStatus.st_ino != heldStatus.st_ino)
             return numberNotUsedAgain;
-        wrong |= services.deleteFile(made).freed == std::optional<std::uint64_t>(4) ? 0 : 8;
+        wrong |= deletes->deleteFile(made).freed == std::optional<std::uint64_t>(4) ? 0 : 8;
         return wrong;
     });
     if (status == kCannotMount)

@@ -44,12 +44,13 @@ TEST_F(HiddenUse, FilesHeldWhereTheUserCannotLookStay)
 
     const int status = exitStatusAsUser(kUser, [&] {
         LinuxOsServices services;
-        if (!services.prepareDeletes())
+        const auto deletes = services.prepareDeletes();
+        if (!deletes)
             return 1;
         for (const std::string &held : {byAgent, byOther})
-            if (services.deleteFile(held) != Removal::keptFor(KeepReason::inUse))
+            if (deletes->deleteFile(held) != Removal::keptFor(KeepReason::inUse))
                 return 2;
-        return services.deleteFile(free).freed == 3U ? 0 : 3;
+        return deletes->deleteFile(free).freed == 3U ? 0 : 3;
     });
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(exists(byAgent));
@@ -80,39 +81,49 @@ TEST_F(HiddenUse, APictureOlderThanItsLifetimeIsTakenAgain)
 {
     const std::string work = scratch.makeDir("tmp/work");
     ServicesWithClock services;
-    ASSERT_TRUE(services.prepareDeletes());
+    const auto deletes = services.prepareDeletes();
+    ASSERT_TRUE(deletes);
     HeldByChild worker([&] { return ::chdir(work.c_str()) == 0; });
     ASSERT_TRUE(worker.ready());
     services.moveAhead(std::chrono::seconds(2));
-    EXPECT_EQ(services.removeFolder(work), Removal::keptFor(KeepReason::inUse));
+    EXPECT_EQ(deletes->removeFolder(work), Removal::keptFor(KeepReason::inUse));
     EXPECT_TRUE(exists(work));
 }
 
 // /proc hidden under an empty file system in a private mount namespace: no
-// picture can be taken, so nothing is deleted or removed, and the reason says so.
+// picture can be taken, so the services give no deletes, and deletes given
+// before, once their picture is too old to trust, delete and remove
+// nothing, and the reason says so.
 TEST_F(HiddenUse, NothingGoesWhenNoPictureCanBeTaken)
 {
     const std::string file = scratch.makeFile("tmp/file", 2);
     const std::string folder = scratch.makeDir("tmp/folder");
     constexpr int cannotMask = 77;
     constexpr int pictureStillComplete = 78;
+    constexpr int noDeletesBefore = 79;
     const int status = exitStatusInChild([&] {
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", "/proc", "tmpfs", 0, "size=1m") != 0)
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return cannotMask;
+        ServicesWithClock services;
+        const auto givenBefore = services.prepareDeletes();
+        if (!givenBefore)
+            return noDeletesBefore;
+        if (::mount("tmpfs", "/proc", "tmpfs", 0, "size=1m") != 0)
             return cannotMask;
         // A picture that claims to be whole without /proc would let
         // everything go.
         if (InUseFiles::takePicture(root).complete())
             return pictureStillComplete;
-        LinuxOsServices services;
-        int failures = services.prepareDeletes();
-        failures += services.deleteFile(file) != Removal::keptFor(KeepReason::unknownUse);
-        failures += services.removeFolder(folder) != Removal::keptFor(KeepReason::unknownUse);
+        int failures = services.prepareDeletes() != nullptr;
+        services.moveAhead(std::chrono::seconds(2));
+        failures += givenBefore->deleteFile(file) != Removal::keptFor(KeepReason::unknownUse);
+        failures += givenBefore->removeFolder(folder) != Removal::keptFor(KeepReason::unknownUse);
         return failures;
     });
     if (status == cannotMask)
         GTEST_SKIP() << "no private mount namespace here";
     ASSERT_NE(status, pictureStillComplete) << "the picture was complete with /proc hidden";
+    ASSERT_NE(status, noDeletesBefore) << "no deletes were given with /proc in sight";
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(exists(file));
     EXPECT_TRUE(exists(folder));

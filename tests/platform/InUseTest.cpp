@@ -98,22 +98,27 @@ TEST_F(InUse, FileIsLeftUntilItsUserLetsGo)
         Release release = c.use(path);
         ASSERT_TRUE(exists(path)) << c.name;
 
-        os.prepareDeletes();
-        EXPECT_EQ(os.deleteFile(path), Removal::keptFor(KeepReason::inUse)) << c.name;
+        auto deletes = os.prepareDeletes();
+        ASSERT_TRUE(deletes) << c.name;
+        EXPECT_EQ(deletes->deleteFile(path), Removal::keptFor(KeepReason::inUse)) << c.name;
         EXPECT_TRUE(exists(path)) << c.name;
 
         release();
-        os.prepareDeletes();
-        EXPECT_TRUE(os.deleteFile(path)) << c.name;
+        deletes = os.prepareDeletes();
+        ASSERT_TRUE(deletes) << c.name;
+        EXPECT_TRUE(deletes->deleteFile(path)) << c.name;
         EXPECT_FALSE(exists(path)) << c.name;
     }
 }
 
-TEST_F(InUse, FirstDeleteLooksWhenNobodyAskedBefore)
+// No delete without a look: the services take one before they give the deletes.
+TEST_F(InUse, TheFirstDeleteGoesByTheLookTakenForIt)
 {
     const std::string path = scratch.makeFile("tmp/open.txt", 1);
     const Release release = openHere(path);
-    EXPECT_FALSE(os.deleteFile(path));
+    const auto deletes = os.prepareDeletes();
+    ASSERT_TRUE(deletes);
+    EXPECT_FALSE(deletes->deleteFile(path));
     EXPECT_TRUE(exists(path));
     release();
 }
@@ -122,14 +127,16 @@ TEST_F(InUse, DeletesGoByTheLatestLook)
 {
     const std::string early = scratch.makeFile("tmp/early.txt", 1);
     const std::string late = scratch.makeFile("tmp/late.txt", 1);
-    os.prepareDeletes();
+    auto deletes = os.prepareDeletes();
+    ASSERT_TRUE(deletes);
     // Opened after the look: the look does not show it, but the lease taken
     // on the file just before the unlink does.
     const Release releaseEarly = openHere(early);
-    EXPECT_FALSE(os.deleteFile(early));
+    EXPECT_FALSE(deletes->deleteFile(early));
     const Release releaseLate = openHere(late);
-    os.prepareDeletes();
-    EXPECT_FALSE(os.deleteFile(late));
+    deletes = os.prepareDeletes();
+    ASSERT_TRUE(deletes);
+    EXPECT_FALSE(deletes->deleteFile(late));
     releaseEarly();
     releaseLate();
 }

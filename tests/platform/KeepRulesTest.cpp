@@ -25,8 +25,12 @@ protected:
     // why it stayed (KeepReason::none when it went).
     static KeepReason deleteAndTellWhy(OsServices &services, const std::string &path)
     {
-        services.prepareDeletes();
-        const Removal removal = services.deleteFile(path);
+        const auto deletes = services.prepareDeletes();
+        if (!deletes) {
+            ADD_FAILURE() << "no picture of what is in use could be taken";
+            return KeepReason::unknownUse;
+        }
+        const Removal removal = deletes->deleteFile(path);
         EXPECT_EQ(removal.freed.has_value(), !exists(path)) << path;
         return removal.kept;
     }

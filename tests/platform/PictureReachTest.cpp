@@ -50,8 +50,12 @@ protected:
     // True when the services keep `path` as in use now.
     bool keptInUse(const std::string &path)
     {
-        os.prepareDeletes();
-        const bool kept = os.deleteFile(path) == Removal::keptFor(KeepReason::inUse);
+        const auto deletes = os.prepareDeletes();
+        if (!deletes) {
+            ADD_FAILURE() << "no picture of what is in use could be taken";
+            return exists(path);
+        }
+        const bool kept = deletes->deleteFile(path) == Removal::keptFor(KeepReason::inUse);
         EXPECT_EQ(kept, exists(path)) << path;
         return kept;
     }
@@ -212,14 +216,20 @@ TEST_F(PictureReach, NothingIsDeletedWhenProcIsMasked)
         GTEST_SKIP() << "masking /proc needs a mount namespace, so root";
     const std::string path = scratch.makeFile("tmp/unused.txt", 1);
     const int status = exitStatusInChild([&] {
-        if (!privateMountNamespace() || ::mount("tmpfs", "/proc", "tmpfs", 0, nullptr) != 0)
+        if (!privateMountNamespace())
+            return 77;
+        LinuxOsServices services;
+        const auto givenBefore = services.prepareDeletes();
+        if (!givenBefore)
+            return 4;
+        if (::mount("tmpfs", "/proc", "tmpfs", 0, nullptr) != 0)
             return 77;
         if (InUseFiles::takePicture(root).complete())
             return 1;
-        LinuxOsServices services;
+        // Neither a new clean gets deletes, nor one carried on under other rules.
         if (services.prepareDeletes())
             return 2;
-        if (services.deleteFile(path) != Removal::keptFor(KeepReason::unknownUse))
+        if (givenBefore->continuedUnder({.minimumAge = std::chrono::hours(1)}))
             return 3;
         return 0;
     });
@@ -256,19 +266,21 @@ TEST_F(PictureReach, OverlayFilesInUseAreKept)
             return 11;
         ::setenv("TMPDIR", merged.c_str(), 1);
         LinuxOsServices services;
-        services.prepareDeletes();
+        const auto deletes = services.prepareDeletes();
+        if (!deletes)
+            return 8;
         int failures = 0;
         for (const char *name : {"library.so", "server.sock"}) {
-            if (services.deleteFile(merged + "/" + name) != Removal::keptFor(KeepReason::inUse))
+            if (deletes->deleteFile(merged + "/" + name) != Removal::keptFor(KeepReason::inUse))
                 failures |= name[0] == 'l' ? 1 : 2;
         }
-        if (!services.deleteFile(merged + "/unused.txt"))
+        if (!deletes->deleteFile(merged + "/unused.txt"))
             failures |= 4;
         return failures;
     });
     if (status == 77)
         GTEST_SKIP() << "overlayfs cannot be mounted here";
-    EXPECT_EQ(status, 0) << "1: mapped file deleted, 2: socket deleted, 4: unused file kept";
+    EXPECT_EQ(status, 0) << "1: mapped file deleted, 2: socket deleted, 4: unused file kept, 8: no deletes given";
 }
 
 TEST(MountTable, NamesWhatAMountUsesBelowTheFolder)

@@ -180,9 +180,11 @@ TEST_F(Containment, FolderReplacedByALinkIsNotFollowed)
     const std::string mine = scratch.makeFile("tmp/mine.txt", 3);
     ASSERT_EQ(::rename(root.c_str(), (scratch / "moved").c_str()), 0);
     ASSERT_EQ(::symlink(outside.c_str(), root.c_str()), 0);
-    EXPECT_FALSE(os.deleteFile(in("far.txt")));
+    const auto deletes = os.prepareDeletes();
+    ASSERT_TRUE(deletes);
+    EXPECT_FALSE(deletes->deleteFile(in("far.txt")));
     EXPECT_TRUE(exists(far));
-    EXPECT_EQ(os.deleteFile(in("mine.txt")).freed, 3U);
+    EXPECT_EQ(deletes->deleteFile(in("mine.txt")).freed, 3U);
     EXPECT_FALSE(exists(scratch / "moved/mine.txt"));
 }
 
@@ -191,13 +193,15 @@ TEST_F(Containment, FolderReplacedByALinkIsNotFollowed)
 // used again.
 TEST_F(Containment, AFolderMovedOutBetweenDeletesIsLeftBehind)
 {
+    const auto deletes = os.prepareDeletes();
+    ASSERT_TRUE(deletes);
     for (const std::string folder : {"a", "x/y"}) {
         scratch.makeFile("tmp/" + folder + "/first", 1);
         scratch.makeFile("tmp/" + folder + "/second", 2);
-        EXPECT_EQ(os.deleteFile(in(folder + "/first")).freed, 1U) << folder;
+        EXPECT_EQ(deletes->deleteFile(in(folder + "/first")).freed, 1U) << folder;
         const std::string top = folder.substr(0, folder.find('/'));
         ASSERT_EQ(::rename(in(top).c_str(), (outside + "/" + top).c_str()), 0);
-        EXPECT_FALSE(os.deleteFile(in(folder + "/second"))) << folder;
+        EXPECT_FALSE(deletes->deleteFile(in(folder + "/second"))) << folder;
         EXPECT_TRUE(exists(outside + "/" + folder + "/second")) << folder;
     }
 }

@@ -56,9 +56,8 @@ public:
         return FolderListing::read;
     }
 
-    bool prepareDeletes(const DeleteRules &) override { return true; }
-    Removal deleteFileIn(std::string_view, std::string_view) override { return Removal::leftAlone(); }
-    Removal removeFolder(std::string_view) override { return Removal::leftAlone(); }
+    // The tree is only listed: no clean is judged here.
+    std::unique_ptr<Deletes> prepareDeletes(const DeleteRules &) override { return nullptr; }
     std::string tempPath() override { return {}; }
     void pause(std::chrono::milliseconds) override {}
 

@@ -6,6 +6,7 @@
 #include "tests/windows/Win32TempFolderFixture.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -37,10 +38,12 @@ TEST_F(Delete, DeletesFilesWhateverTheirAttributes)
         {"everything", file(9, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), 9,
          KeepReason::none},
     };
+    const auto deletes = os.prepareDeletes();
+    ASSERT_TRUE(deletes);
     for (const auto &c : cases) {
         const std::string path = in(c.name);
         c.make(c.name);
-        EXPECT_EQ(os.deleteFile(path), (Removal{c.result, c.kept})) << c.name;
+        EXPECT_EQ(deletes->deleteFile(path), (Removal{c.result, c.kept})) << c.name;
         EXPECT_EQ(exists(path), !c.result) << c.name;
     }
 }
@@ -60,8 +63,9 @@ TEST_F(Delete, KeptFileKeepsItsAttributes)
         KeepReason reason;
     } cases[] = {{held, std::chrono::seconds(0), KeepReason::inUse}, {young, std::chrono::hours(1), KeepReason::tooYoung}};
     for (const auto &[path, minimumAge, reason] : cases) {
-        ASSERT_TRUE(os.prepareDeletes({minimumAge, false}));
-        EXPECT_EQ(os.deleteFile(path), Removal::keptFor(reason)) << path;
+        const auto deletes = os.prepareDeletes({minimumAge, false});
+        ASSERT_TRUE(deletes);
+        EXPECT_EQ(deletes->deleteFile(path), Removal::keptFor(reason)) << path;
         EXPECT_EQ(attributesOf(path) & marked, marked) << path;
     }
 }
@@ -81,12 +85,13 @@ TEST_F(Delete, FileHeldOpenIsInUseUntilItIsClosed)
         const std::string path = scratch.makeFile("tmp/held-" + std::to_string(c.share), 16);
         UniqueHandle holder = holdOpen(path, c.share);
         ASSERT_TRUE(holder);
-        os.prepareDeletes();
-        EXPECT_EQ(os.deleteFile(path), Removal::keptFor(KeepReason::inUse)) << c.share;
+        const auto deletes = os.prepareDeletes();
+        ASSERT_TRUE(deletes);
+        EXPECT_EQ(deletes->deleteFile(path), Removal::keptFor(KeepReason::inUse)) << c.share;
         EXPECT_TRUE(exists(path)) << c.share;
 
         holder.reset();
-        EXPECT_EQ(os.deleteFile(path).freed, 16U) << c.share;
+        EXPECT_EQ(deletes->deleteFile(path).freed, 16U) << c.share;
         EXPECT_FALSE(exists(path)) << c.share;
     }
 }
@@ -128,14 +133,15 @@ TEST_F(Delete, AgeIsTheNewestOfWriteChangeAndCreation)
         {"read", true, true, false, true, false},
         {"old", true, true, true, true, false},
     };
-    ASSERT_TRUE(os.prepareDeletes({std::chrono::hours(1), false}));
+    const auto deletes = os.prepareDeletes({std::chrono::hours(1), false});
+    ASSERT_TRUE(deletes);
     for (const auto &c : cases) {
         const std::string path = scratch.makeFile(std::string("tmp/") + c.name, 2);
         ASSERT_TRUE(setTimes(path, c.oldCreation, c.oldWrite, c.oldAccess, c.oldChange)) << c.name;
         // Wine gives the Linux change time, which no program can set back.
         if (!c.tooYoung && underWine())
             continue;
-        EXPECT_EQ(os.deleteFile(path), c.tooYoung ? Removal::keptFor(KeepReason::tooYoung) : Removal::went(2))
+        EXPECT_EQ(deletes->deleteFile(path), c.tooYoung ? Removal::keptFor(KeepReason::tooYoung) : Removal::went(2))
             << c.name;
         EXPECT_EQ(exists(path), c.tooYoung) << c.name;
     }
@@ -143,8 +149,9 @@ TEST_F(Delete, AgeIsTheNewestOfWriteChangeAndCreation)
     // An age past the calendar's start keeps everything.
     const std::string old = scratch.makeFile("tmp/oldest", 1);
     ASSERT_TRUE(setTimes(old, true, true, true, true));
-    ASSERT_TRUE(os.prepareDeletes({std::chrono::seconds(INT64_MAX / 2), false}));
-    EXPECT_EQ(os.deleteFile(old), Removal::keptFor(KeepReason::tooYoung));
+    const auto patient = os.prepareDeletes({std::chrono::seconds(INT64_MAX / 2), false});
+    ASSERT_TRUE(patient);
+    EXPECT_EQ(patient->deleteFile(old), Removal::keptFor(KeepReason::tooYoung));
 }
 
 // A folder is as young as its last change, however empty: one made a moment
@@ -168,8 +175,9 @@ TEST_F(Delete, FolderMadeAMomentAgoIsKeptAsTooYoung)
         const std::string folder = scratch.makeDir(std::string("tmp/") + c.name);
         if (c.holdsAFile)
             scratch.makeFile(std::string("tmp/") + c.name + "/file", 1);
-        ASSERT_TRUE(os.prepareDeletes({c.minimumAge, c.dryRun}));
-        EXPECT_EQ(os.removeFolder(folder), c.expected) << c.name;
+        const auto deletes = os.prepareDeletes({c.minimumAge, c.dryRun});
+        ASSERT_TRUE(deletes);
+        EXPECT_EQ(deletes->removeFolder(folder), c.expected) << c.name;
         EXPECT_EQ(exists(folder), !c.expected) << c.name;
     }
 }
@@ -193,13 +201,14 @@ TEST_F(Delete, FolderEmptiedByTheCleanKeepsItsAge)
         const std::string file = scratch.makeFile(std::string("tmp/") + c.name + "/old.txt", 3);
         ASSERT_TRUE(setTimes(file, true, true, true, true)) << c.name;
         ASSERT_TRUE(setTimes(folder, true, true, true, true)) << c.name;
-        ASSERT_TRUE(os.prepareDeletes({std::chrono::hours(1), false}));
-        EXPECT_EQ(os.deleteFile(file), Removal::went(3)) << c.name;
+        const auto deletes = os.prepareDeletes({std::chrono::hours(1), false});
+        ASSERT_TRUE(deletes);
+        EXPECT_EQ(deletes->deleteFile(file), Removal::went(3)) << c.name;
         if (c.changedByAnother) {
             const std::string passing = scratch.makeFile(std::string("tmp/") + c.name + "/passing", 1);
             ASSERT_TRUE(::DeleteFileW(withLongPathPrefix(toWide(passing)).c_str())) << c.name;
         }
-        EXPECT_EQ(os.removeFolder(folder), c.expected) << c.name;
+        EXPECT_EQ(deletes->removeFolder(folder), c.expected) << c.name;
         EXPECT_EQ(exists(folder), !c.expected) << c.name;
     }
 }
@@ -219,9 +228,10 @@ TEST_F(Delete, DryRunPromisesTheFoldersTheCleanWouldRemove)
     const UniqueHandle workingHolder = holdOpen(working, FILE_SHARE_READ | FILE_SHARE_WRITE);
     ASSERT_TRUE(holder && workingHolder);
 
-    ASSERT_TRUE(os.prepareDeletes({std::chrono::seconds(0), true}));
-    EXPECT_EQ(os.deleteFile(file), Removal::went(4));
-    EXPECT_EQ(os.deleteFile(held), Removal::keptFor(KeepReason::inUse));
+    const auto dryRun = os.prepareDeletes({std::chrono::seconds(0), true});
+    ASSERT_TRUE(dryRun);
+    EXPECT_EQ(dryRun->deleteFile(file), Removal::went(4));
+    EXPECT_EQ(dryRun->deleteFile(held), Removal::keptFor(KeepReason::inUse));
     const struct {
         std::string folder;
         Removal expected;
@@ -233,15 +243,16 @@ TEST_F(Delete, DryRunPromisesTheFoldersTheCleanWouldRemove)
         {working, Removal::keptFor(KeepReason::inUse)},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(os.removeFolder(c.folder), c.expected) << c.folder;
+        EXPECT_EQ(dryRun->removeFolder(c.folder), c.expected) << c.folder;
     for (const std::string &path : {empty, file, inner, outer, held, working})
         EXPECT_TRUE(exists(path)) << path;
 
     // Nothing was left marked: the real clean finds every entry as it was.
-    ASSERT_TRUE(os.prepareDeletes({std::chrono::seconds(0), false}));
-    EXPECT_EQ(os.deleteFile(file), Removal::went(4));
+    const auto clean = os.prepareDeletes({std::chrono::seconds(0), false});
+    ASSERT_TRUE(clean);
+    EXPECT_EQ(clean->deleteFile(file), Removal::went(4));
     for (const std::string &folder : {empty, inner, outer})
-        EXPECT_EQ(os.removeFolder(folder), Removal::went(0)) << folder;
+        EXPECT_EQ(clean->removeFolder(folder), Removal::went(0)) << folder;
 }
 
 // Services whose one pause, made while another program holds an entry for
@@ -268,6 +279,7 @@ TEST_F(Delete, EntryWrittenAfterItWasJudgedIsKeptAsTooYoung)
     constexpr auto minimumAge = std::chrono::seconds(2);
     ::Sleep(2500);
     ChangedWhileWaiting services(root);
+    std::unique_ptr<Deletes> deletes;
     const struct {
         std::string path;
         std::function<void()> write;
@@ -281,13 +293,13 @@ TEST_F(Delete, EntryWrittenAfterItWasJudgedIsKeptAsTooYoung)
              DWORD written = 0;
              ASSERT_TRUE(writer && ::WriteFile(writer.get(), "new", 3, &written, nullptr));
          },
-         [&] { return services.deleteFile(file); }},
+         [&] { return deletes->deleteFile(file); }},
         {folder,
          [&] {
              const std::string passing = scratch.makeFile("tmp/folder/passing", 1);
              ASSERT_TRUE(::DeleteFileW(withLongPathPrefix(toWide(passing)).c_str()));
          },
-         [&] { return services.removeFolder(folder); }},
+         [&] { return deletes->removeFolder(folder); }},
     };
     for (const auto &c : cases) {
         // Held, sharing everything, as a scanner holds a file for a moment.
@@ -297,7 +309,8 @@ TEST_F(Delete, EntryWrittenAfterItWasJudgedIsKeptAsTooYoung)
             c.write();
             holder.reset();
         };
-        ASSERT_TRUE(services.prepareDeletes({minimumAge, false}));
+        deletes = services.prepareDeletes({minimumAge, false});
+        ASSERT_TRUE(deletes);
         EXPECT_EQ(c.clean(), Removal::keptFor(KeepReason::tooYoung)) << c.path;
         EXPECT_FALSE(services.duringPause) << "the entry was never held: " << c.path;
         EXPECT_TRUE(exists(c.path)) << c.path;
@@ -317,12 +330,13 @@ TEST_F(Delete, HardLinksFreeTheirBytesWithTheLastName)
     ASSERT_TRUE(::CreateHardLinkW(withLongPathPrefix(toWide(inside)).c_str(),
                                   withLongPathPrefix(toWide(first)).c_str(), nullptr));
     for (const bool dryRun : {true, false}) {
-        ASSERT_TRUE(os.prepareDeletes({std::chrono::seconds(0), dryRun}));
+        const auto deletes = os.prepareDeletes({std::chrono::seconds(0), dryRun});
+        ASSERT_TRUE(deletes);
         // While one name stays, its folder holds the data still.
-        EXPECT_EQ(os.deleteFile(inside), Removal::went(0)) << dryRun;
-        EXPECT_EQ(os.removeFolder(folder), Removal::went(0)) << dryRun;
-        EXPECT_EQ(os.deleteFile(first), Removal::went(0)) << dryRun;
-        EXPECT_EQ(os.deleteFile(second), Removal::went(1000)) << dryRun;
+        EXPECT_EQ(deletes->deleteFile(inside), Removal::went(0)) << dryRun;
+        EXPECT_EQ(deletes->removeFolder(folder), Removal::went(0)) << dryRun;
+        EXPECT_EQ(deletes->deleteFile(first), Removal::went(0)) << dryRun;
+        EXPECT_EQ(deletes->deleteFile(second), Removal::went(1000)) << dryRun;
         EXPECT_EQ(exists(second), dryRun);
         EXPECT_EQ(exists(folder), dryRun);
     }
@@ -341,14 +355,15 @@ TEST_F(Delete, DryRunJudgesAFolderByTheNamesThatWouldGo)
         {"other-name-elsewhere", "kept-elsewhere", Removal::went(0)},
         {"other-name-inside", "other-name-inside/kept-inside", Removal::leftAlone()},
     };
-    ASSERT_TRUE(os.prepareDeletes({std::chrono::seconds(0), true}));
+    const auto deletes = os.prepareDeletes({std::chrono::seconds(0), true});
+    ASSERT_TRUE(deletes);
     for (const auto &c : cases) {
         const std::string folder = scratch.makeDir(std::string("tmp/") + c.folder);
         const std::string going = scratch.makeFile(std::string("tmp/") + c.folder + "/going", 2);
         ASSERT_TRUE(::CreateHardLinkW(withLongPathPrefix(toWide(in(c.otherName))).c_str(),
                                       withLongPathPrefix(toWide(going)).c_str(), nullptr));
-        EXPECT_EQ(os.deleteFile(going), Removal::went(0)) << c.folder;
-        EXPECT_EQ(os.removeFolder(folder), c.expected) << c.folder;
+        EXPECT_EQ(deletes->deleteFile(going), Removal::went(0)) << c.folder;
+        EXPECT_EQ(deletes->removeFolder(folder), c.expected) << c.folder;
     }
 }
 
@@ -358,10 +373,12 @@ TEST_F(Delete, FolderHeldOpenIsInUseUntilItIsClosed)
     // As a program whose working folder it is holds it.
     UniqueHandle holder = holdOpen(path, FILE_SHARE_READ | FILE_SHARE_WRITE);
     ASSERT_TRUE(holder);
-    EXPECT_EQ(os.removeFolder(path), Removal::keptFor(KeepReason::inUse));
+    const auto deletes = os.prepareDeletes();
+    ASSERT_TRUE(deletes);
+    EXPECT_EQ(deletes->removeFolder(path), Removal::keptFor(KeepReason::inUse));
     EXPECT_TRUE(exists(path));
     holder.reset();
-    EXPECT_TRUE(os.removeFolder(path));
+    EXPECT_TRUE(deletes->removeFolder(path));
     EXPECT_FALSE(exists(path));
 }
 
@@ -375,11 +392,13 @@ TEST_F(Delete, PathsPastMaxPathWork)
     ASSERT_GT(file.size(), static_cast<std::size_t>(MAX_PATH));
     ASSERT_TRUE(setAttributes(locked, FILE_ATTRIBUTE_READONLY));
 
-    EXPECT_EQ(os.deleteFile(file).freed, 6U);
-    EXPECT_EQ(os.deleteFile(locked).freed, 3U);
+    const auto deletes = os.prepareDeletes();
+    ASSERT_TRUE(deletes);
+    EXPECT_EQ(deletes->deleteFile(file).freed, 6U);
+    EXPECT_EQ(deletes->deleteFile(locked).freed, 3U);
     std::string folder = file.substr(0, file.rfind('\\'));
     while (folder != root) {
-        EXPECT_TRUE(os.removeFolder(folder)) << folder;
+        EXPECT_TRUE(deletes->removeFolder(folder)) << folder;
         folder = folder.substr(0, folder.rfind('\\'));
     }
     EXPECT_FALSE(exists(in(relative.substr(0, 50))));
@@ -408,9 +427,11 @@ TEST_F(Delete, JunctionIsNeverEnteredAndGoesAsALink)
     enumeratePathSubfolders(os, junction + "\\", [&](std::string_view) { ++inside; });
     EXPECT_EQ(inside, 0);
 
-    EXPECT_FALSE(os.deleteFile(junction + "\\farFile.txt"));
-    EXPECT_FALSE(os.deleteFile(junction));
-    EXPECT_TRUE(os.removeFolder(junction));
+    const auto deletes = os.prepareDeletes();
+    ASSERT_TRUE(deletes);
+    EXPECT_FALSE(deletes->deleteFile(junction + "\\farFile.txt"));
+    EXPECT_FALSE(deletes->deleteFile(junction));
+    EXPECT_TRUE(deletes->removeFolder(junction));
     EXPECT_FALSE(exists(junction));
     EXPECT_TRUE(exists(farFile));
     EXPECT_TRUE(attributesOf(farFile) & FILE_ATTRIBUTE_READONLY);

@@ -17,8 +17,10 @@ TEST_F(WindowsOnly, AnotherAccountsEntriesAreKept)
     const std::string folder = scratch.makeDir("tmp/their-folder");
     if (!giveToAnotherAccount(file) || !giveToAnotherAccount(folder))
         GTEST_SKIP() << "needs an elevated administrator, to give the entries away";
-    EXPECT_EQ(os.deleteFile(file), Removal::keptFor(KeepReason::notOwned));
-    EXPECT_EQ(os.removeFolder(folder), Removal::keptFor(KeepReason::notOwned));
+    const auto deletes = os.prepareDeletes();
+    ASSERT_TRUE(deletes);
+    EXPECT_EQ(deletes->deleteFile(file), Removal::keptFor(KeepReason::notOwned));
+    EXPECT_EQ(deletes->removeFolder(folder), Removal::keptFor(KeepReason::notOwned));
     EXPECT_TRUE(exists(file));
     EXPECT_TRUE(exists(folder));
 }
@@ -48,8 +50,9 @@ TEST_F(WindowsOnly, RunningProgramIsInUse)
     const UniqueHandle child(process.hProcess);
     const UniqueHandle thread(process.hThread);
     for (const bool dryRun : {true, false}) {
-        ASSERT_TRUE(os.prepareDeletes({std::chrono::seconds(0), dryRun}));
-        EXPECT_EQ(os.deleteFile(program), Removal::keptFor(KeepReason::inUse)) << dryRun;
+        const auto deletes = os.prepareDeletes({std::chrono::seconds(0), dryRun});
+        ASSERT_TRUE(deletes);
+        EXPECT_EQ(deletes->deleteFile(program), Removal::keptFor(KeepReason::inUse)) << dryRun;
     }
     EXPECT_TRUE(exists(program));
     ::TerminateProcess(child.get(), 0);
@@ -65,7 +68,9 @@ TEST_F(WindowsOnly, MountedVolumeStays)
     if (!::GetVolumeNameForVolumeMountPointW(systemDrive.c_str(), volume, MAX_PATH) ||
         !::SetVolumeMountPointW(toWide(mount).c_str(), volume))
         GTEST_SKIP() << "needs an elevated administrator, to mount a volume";
-    EXPECT_EQ(os.removeFolder(in("mounted")), Removal::keptFor(KeepReason::mountPoint));
+    const auto deletes = os.prepareDeletes();
+    ASSERT_TRUE(deletes);
+    EXPECT_EQ(deletes->removeFolder(in("mounted")), Removal::keptFor(KeepReason::mountPoint));
     EXPECT_TRUE(exists(in("mounted")));
     EXPECT_TRUE(::DeleteVolumeMountPointW(toWide(mount).c_str()));
 }
@@ -81,7 +86,9 @@ TEST_F(WindowsOnly, EntryAnotherProgramIsDeletingIsReported)
     // The classic delete: the name stays until the handle closes.
     FILE_DISPOSITION_INFO disposition{TRUE};
     ASSERT_TRUE(::SetFileInformationByHandle(deleter.get(), FileDispositionInfo, &disposition, sizeof disposition));
-    EXPECT_EQ(os.deleteFile(file), Removal::keptFor(KeepReason::deletePending));
+    const auto deletes = os.prepareDeletes();
+    ASSERT_TRUE(deletes);
+    EXPECT_EQ(deletes->deleteFile(file), Removal::keptFor(KeepReason::deletePending));
 }
 
 TEST_F(WindowsOnly, OfflineDataIsNeverOpenedNorDeleted)
@@ -90,7 +97,9 @@ TEST_F(WindowsOnly, OfflineDataIsNeverOpenedNorDeleted)
     ASSERT_TRUE(setAttributes(file, FILE_ATTRIBUTE_OFFLINE));
     if (!(attributesOf(file) & FILE_ATTRIBUTE_OFFLINE))
         GTEST_SKIP() << "this volume does not keep the offline attribute";
-    EXPECT_EQ(os.deleteFile(file), Removal::keptFor(KeepReason::placeholder));
+    const auto deletes = os.prepareDeletes();
+    ASSERT_TRUE(deletes);
+    EXPECT_EQ(deletes->deleteFile(file), Removal::keptFor(KeepReason::placeholder));
     EXPECT_TRUE(exists(file));
 }
 
