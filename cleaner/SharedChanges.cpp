@@ -89,9 +89,9 @@ private:
     std::size_t end_;
 };
 
-// Deletes the files through `remove`, in order; the entries kept are items of `foundIn`.
-template <typename Files, typename Delete>
-FileDeletes deleteEach(Files files, const Delete &remove, const ChangeOptions &options,
+// Deletes the files through `deleter`, in order; the entries kept are items of `foundIn`.
+template <typename Files>
+FileDeletes deleteEach(Files files, Deleter &deleter, const ChangeOptions &options,
                        const std::shared_ptr<const TStringList> &foundIn)
 {
     FileDeletes done;
@@ -110,7 +110,7 @@ FileDeletes deleteEach(Files files, const Delete &remove, const ChangeOptions &o
             keep(ahead);
             continue;
         }
-        const Removal removal = remove(file.folder, file.name);
+        const Removal removal = deleter.deleteFileIn(file.folder, file.name);
         if (!removal) {
             if (removal.kept != KeepReason::none)
                 keep(removal.kept);
@@ -124,12 +124,6 @@ FileDeletes deleteEach(Files files, const Delete &remove, const ChangeOptions &o
             done.bytes = INT64_MAX;
     }
     return done;
-}
-
-// How a deleter deletes one file.
-auto deletesThrough(Deleter &deleter)
-{
-    return [&deleter](std::string_view folder, std::string_view name) { return deleter.deleteFileIn(folder, name); };
 }
 
 void append(FileDeletes &to, FileDeletes &&part)
@@ -254,7 +248,7 @@ FileDeletes deleteFiles(const std::shared_ptr<const TStringList> &files, Deletes
     std::vector<std::unique_ptr<Deleter>> workers = takeWorkers(deletes, partsFor(files->Count()) - 1);
     const std::vector<std::size_t> starts = partStarts(*files, workers.size() + 1);
     std::vector<FileDeletes> parts = runParts<FileDeletes>(deletes, workers, [&](std::size_t part, Deleter &deleter) {
-        return deleteEach(ListedFiles(*files, starts[part], starts[part + 1]), deletesThrough(deleter), options,
+        return deleteEach(ListedFiles(*files, starts[part], starts[part + 1]), deleter, options,
                           files);
     });
     FileDeletes done;
@@ -345,7 +339,7 @@ void DeletesAsFound::handBatch(Batch batch)
 void DeletesAsFound::deleteBatch(Deleter &deleter, Batch batch)
 {
     // The list is still growing: finish() gives it to what was kept.
-    FileDeletes done = deleteEach(BatchFiles(batch), deletesThrough(deleter), options_, nullptr);
+    FileDeletes done = deleteEach(BatchFiles(batch), deleter, options_, nullptr);
     const std::lock_guard guard(lock_);
     outcomes_[batch.index] = std::move(done);
 }

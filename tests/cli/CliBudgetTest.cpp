@@ -150,8 +150,7 @@ TEST_F(CliBudget, BudgetTakesTheOldestFreeFilesDownToItsMinimumAge)
             EXPECT_EQ(promised.json().at("size_budget").at("bytes_left"), budget.at("bytes_left"));
             EXPECT_EQ(promised.json().at("size_budget").at("files_removed"), budget.at("files_removed"));
         }
-        std::filesystem::remove_all(tmp);
-        std::filesystem::create_directory(tmp);
+        emptyTempFolder();
     }
 }
 

@@ -129,6 +129,13 @@ protected:
         return scratch.makeFile("tmp/" + std::string(relative), size);
     }
 
+    // Empties the temporary folder, for the next case of a table.
+    void emptyTempFolder() const
+    {
+        std::filesystem::remove_all(tmp);
+        std::filesystem::create_directory(tmp);
+    }
+
     void writeSettings(const std::string &text) const
     {
         std::filesystem::create_directories(config + "/belmarin");

@@ -114,8 +114,7 @@ TEST_F(CliInterrupt, AStopSaysThatThePartNotWalkedWasNotLookedAt)
     constexpr int kTopFiles = 5;
     for (const bool json : {false, true}) {
         SCOPED_TRACE(json ? "--json" : "text");
-        std::filesystem::remove_all(tmp);
-        std::filesystem::create_directory(tmp);
+        emptyTempFolder();
         for (int i = 0; i < kTopFiles; ++i)
             file("top" + std::to_string(i));
         for (int i = 0; i < kFolders * kFilesEach; ++i)

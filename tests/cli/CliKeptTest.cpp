@@ -30,8 +30,7 @@ protected:
     {
         held.reset();
         inChild = {};
-        std::filesystem::remove_all(tmp);
-        std::filesystem::create_directory(tmp);
+        emptyTempFolder();
     }
 
     // Where the runner is root, who sees every process, the command runs as

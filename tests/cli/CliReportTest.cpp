@@ -136,8 +136,7 @@ TEST_F(CliTest, TextQuotesNamesThatCouldForgeALine)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.shown);
-        std::filesystem::remove_all(tmp);
-        std::filesystem::create_directory(tmp);
+        emptyTempFolder();
         file(c.name);
         const CliResult listed = run({"list"});
         EXPECT_EQ(listed.status, 0);
@@ -271,8 +270,7 @@ TEST_F(CliTest, AStoppedCleanReportsWhatIsLeft)
         // the stop came are left but not counted.
         EXPECT_LE(report.at("files_left").get<std::int64_t>(), left);
         EXPECT_EQ(report.at("files_removed").get<std::int64_t>() + left, kFiles);
-        std::filesystem::remove_all(tmp);
-        std::filesystem::create_directory(tmp);
+        emptyTempFolder();
     }
 }
 

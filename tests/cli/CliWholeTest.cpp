@@ -134,8 +134,7 @@ TEST_F(CliWhole, FolderGoesWholeOrStaysUntouched)
         if (!c.keptWhole.empty()) {
             EXPECT_EQ(keptReasons(report).at("build-1"), "in a folder kept whole");
         }
-        std::filesystem::remove_all(tmp);
-        std::filesystem::create_directory(tmp);
+        emptyTempFolder();
     }
 }
 
