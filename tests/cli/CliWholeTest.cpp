@@ -13,7 +13,7 @@ namespace {
 
 // A project unpacked into the temporary folder, a folder no pattern names,
 // and a file at the top.
-constexpr const char *kFiles[] = {"build-1/a.o", "build-1/src/b.o", "other/c.o", "loose.txt"};
+constexpr const char *kProjectFiles[] = {"build-1/a.o", "build-1/src/b.o", "other/c.o", "loose.txt"};
 constexpr const char *kEmptyFolder = "build-1/src/deep";
 const std::set<std::string> kWholeFolder{"build-1", "build-1/a.o", "build-1/src", "build-1/src/b.o",
                                          "build-1/src/deep"};
@@ -22,7 +22,7 @@ class CliWhole : public CliTest {
 protected:
     void makeTree() const
     {
-        for (const char *name : kFiles)
+        for (const char *name : kProjectFiles)
             file(name);
         scratch.makeDir("tmp/" + std::string(kEmptyFolder));
     }

@@ -11,7 +11,6 @@ namespace belmarin::test {
 namespace {
 
 constexpr std::uint64_t kGiB = 1ULL << 30;
-const std::string kSeparator(1, kPathSeparator);
 
 class EnumerateContract : public ServicesFixture {
 protected:

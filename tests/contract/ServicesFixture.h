@@ -13,6 +13,9 @@
 
 namespace belmarin::test {
 
+// The separator as a string, to join the contracts' paths.
+inline const std::string kSeparator(1, kPathSeparator);
+
 // A file held open as another program would hold it, until destroyed.
 class HeldOpen {
 public:

@@ -8,8 +8,6 @@
 namespace belmarin::test {
 namespace {
 
-const std::string kSeparator(1, kPathSeparator);
-
 class TempPathContract : public ServicesFixture {};
 
 TEST_F(TempPathContract, IsTheConfiguredFolderWhenItCanBeUsed)
