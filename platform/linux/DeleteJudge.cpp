@@ -109,8 +109,6 @@ InUseFiles DeleteJudge::takePicture() const { return InUseFiles::takePicture(roo
 // this one waits for it rather than taking one of its own.
 std::shared_ptr<const InUseFiles> DeleteJudge::freshPicture()
 {
-    if (!systemRules_)
-        systemRules_ = InUseFiles::systemRules(root_.path(), sources_);
     const std::lock_guard guard(shared_->lock);
     if (!shared_->inUse || monotonicNow_() - shared_->inUse->takenAt() > kPictureLifetime)
         shared_->inUse = std::make_shared<const InUseFiles>(takePicture());
@@ -225,7 +223,9 @@ std::int64_t DeleteJudge::folderChange(const EntryStatus &found)
 bool DeleteJudge::prepare(const DeleteRules &rules)
 {
     rules_ = rules;
-    systemRules_ = InUseFiles::systemRules(root_.path(), sources_);
+    // A clean carried on under other rules keeps the ones it read.
+    if (!systemRules_)
+        systemRules_ = InUseFiles::systemRules(root_.path(), sources_);
     const auto picture = std::make_shared<const InUseFiles>(takePicture());
     root_.forgetFolder();
     // A judge that could not take one is dropped, and the judges it would
