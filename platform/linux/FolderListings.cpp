@@ -11,6 +11,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -85,62 +86,84 @@ bool maskMayLetThrough(std::string_view name, unsigned char type, std::uint32_t 
     return maskLetsThrough(known, mask);
 }
 
+// Whether an entry read is a folder; `type` is its DT_ value, and `name`
+// ends with a NUL.
+bool isFolderEntry(const FolderRead &listing, std::string_view name, unsigned char type)
+{
+    if (type != DT_UNKNOWN)
+        return type == DT_DIR;
+    struct stat status {};
+    return ::fstatat(listing.fd.get(), name.data(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+}
+
 }  // namespace
 
-template <typename Visit>
-void FolderListings::Listing::forEach(const Visit &visit) const
+FolderListings::FolderListings(const TempRoot &root)
+    : root_(root),
+      lookAhead_([this, reader = std::make_shared<FolderReader>()](const FolderToRead &folder) {
+          return readAhead(*reader, folder);
+      })
 {
-    std::string_view rest = entries;
-    while (!rest.empty()) {
-        const std::size_t end = rest.find('\0');
-        const auto type = static_cast<unsigned char>(rest[end + 1]);
-        visit(rest.substr(0, end), type);
-        rest.remove_prefix(end + 2);
-    }
 }
 
-UniqueFd FolderListings::open(const FolderTable &folders, FolderId folder, bool &belowTemp)
+FolderListings::~FolderListings() = default;
+
+void FolderListings::forget()
 {
+    lastListing_.reset();
+    lookAhead_.clear();
+    changedTable_ = walk_.table;
+    walk_ = {};
+}
+
+FolderToRead FolderListings::toRead(const FolderTable &folders, FolderId folder, bool current)
+{
+    FolderToRead result;
+    result.table = folders.identity();
+    result.folder = folder;
     const FolderId parent = folders.parentOf(folder);
     if (parent != kNoFolder) {
-        if (const OpenFolders::Held *holder = held_.find(folders.identity(), parent)) {
-            belowTemp = holder->belowTemp;
-            const std::string_view name = folders.nameOf(folder);
-            return belowTemp ? root_.openChildForReading(holder->fd, name) : openChildOutside(holder->fd, name);
+        const OpenFolders::Held *holder =
+            current ? held_.find(folders.identity(), parent) : held_.peek(folders.identity(), parent);
+        if (holder) {
+            result.parent = holder->fd;
+            result.belowTemp = holder->belowTemp;
+            result.name = folders.nameOf(folder);
+            return result;
         }
     }
-    const std::string path = folders.pathOf(folder);
-    belowTemp = root_.holds(path);
-    return root_.openForReading(path);
-}
-
-bool FolderListings::ownedByOther(const FolderTable &folders, FolderId folder)
-{
-    struct stat status {};
-    const FolderId parent = folders.parentOf(folder);
-    const OpenFolders::Held *holder = parent != kNoFolder ? held_.find(folders.identity(), parent) : nullptr;
-    const int found = holder ? ::fstatat(holder->fd.get(), std::string(folders.nameOf(folder)).c_str(), &status,
-                                         AT_SYMLINK_NOFOLLOW)
-                             : ::lstat(folders.pathOf(folder).c_str(), &status);
-    return found == 0 && status.st_uid != ::geteuid();
+    result.path = folders.pathOf(folder);
+    return result;
 }
 
 template <typename Visit>
-std::optional<FolderListings::Listing> FolderListings::read(const FolderTable &folders, FolderId folder,
-                                                            std::size_t mostKept, FolderListing &outcome,
-                                                            const Visit &visit)
+FolderRead FolderListings::read(FolderReader &reader, const FolderToRead &folder, std::size_t mostKept,
+                                const Visit &visit) const
 {
-    Listing listing;
-    listing.table = folders.identity();
-    listing.folder = folder;
-    listing.fd = open(folders, folder, listing.belowTemp);
-    outcome = FolderListing::read;
-    if (!listing.fd) {
-        if (errno == EACCES || errno == EPERM)
-            outcome = ownedByOther(folders, folder) ? FolderListing::othersUnreadable : FolderListing::unreadable;
-        return std::nullopt;
+    FolderRead listing;
+    listing.table = folder.table;
+    listing.folder = folder.folder;
+    if (folder.parent) {
+        listing.belowTemp = folder.belowTemp;
+        listing.fd = folder.belowTemp ? root_.openChildForReading(*folder.parent, folder.name)
+                                      : openChildOutside(*folder.parent, folder.name);
+    } else {
+        listing.belowTemp = root_.holds(folder.path);
+        listing.fd = root_.openForReading(folder.path);
     }
-    reader_.forEach(listing.fd, [&](std::string_view name, unsigned char type) {
+    if (!listing.fd) {
+        if (errno == EACCES || errno == EPERM) {
+            // Whether it belongs to a user other than the running one.
+            struct stat status {};
+            const int found = folder.parent ? ::fstatat(folder.parent->get(), folder.name.c_str(), &status,
+                                                        AT_SYMLINK_NOFOLLOW)
+                                            : ::lstat(folder.path.c_str(), &status);
+            listing.outcome = found == 0 && status.st_uid != ::geteuid() ? FolderListing::othersUnreadable
+                                                                         : FolderListing::unreadable;
+        }
+        return listing;
+    }
+    reader.forEach(listing.fd, [&](std::string_view name, unsigned char type) {
         if (isDotOrDotDot(name))
             return;
         visit(listing, name, type);
@@ -158,78 +181,143 @@ std::optional<FolderListings::Listing> FolderListings::read(const FolderTable &f
     return listing;
 }
 
-void FolderListings::finish(std::optional<Listing> listing)
+FolderRead FolderListings::readAhead(FolderReader &reader, const FolderToRead &folder) const
 {
-    if (listing && listing->hasSubfolders)
+    // A folder of more names is read again when the walk comes to it.
+    constexpr std::size_t kMostNamesAhead = 1U << 20U;
+    FolderRead listing = read(reader, folder, kMostNamesAhead,
+                              [](FolderRead &reading, std::string_view name, unsigned char &type) {
+        if (isFolderEntry(reading, name, type)) {
+            type = DT_DIR;
+            reading.hasSubfolders = true;
+        }
+    });
+    listing.readAhead = true;
+    if (!listing.whole)
+        listing.fd.reset();  // the walk reads it again when it comes to it
+    if (!listing.fd)
+        return listing;
+    listing.lookedUpWildcard = folder.wildcard;
+    listing.lookedUpMask = folder.mask;
+    listing.forEach([&](std::string_view name, unsigned char type) {
+        listing.lookedUp.push_back(lookUp(listing, name, type, folder.wildcard, folder.mask).value_or(LookedUp{}));
+    });
+    if (!listing.hasSubfolders)
+        listing.fd.reset();  // nothing more to open from it
+    return listing;
+}
+
+void FolderListings::queueAhead(const FolderTable &folders, FolderId current)
+{
+    if (walk_.table != folders.identity())
+        return;
+    const FolderId last = lookAhead_.lastQueued(folders.identity());
+    FolderId next = last == kNoFolder ? current + 1 : std::max(last + 1, current + 1);
+    for (; next < folders.size() && next - current <= FolderLookAhead::kReach; ++next) {
+        FolderToRead folder = toRead(folders, next, false);
+        folder.wildcard = walk_.wildcard;
+        folder.mask = walk_.mask;
+        lookAhead_.queue(std::move(folder));
+    }
+}
+
+void FolderListings::finish(std::optional<FolderRead> listing)
+{
+    if (listing && listing->hasSubfolders && listing->fd)
         held_.keep(listing->table, listing->folder, std::move(listing->fd), listing->belowTemp);
 }
 
 FolderListing FolderListings::subfoldersOf(const FolderTable &folders, FolderId folder, const NameSink &sink)
 {
     finish(std::exchange(lastListing_, std::nullopt));
-    FolderListing outcome{};
+    queueAhead(folders, folder);
     // Each subfolder is named as it is read.
-    lastListing_ = read(folders, folder, kMostNamesKept, outcome, [&](Listing &listing, std::string_view name,
-                                                                       unsigned char type) {
-        bool isFolder = type == DT_DIR;
-        if (type == DT_UNKNOWN) {
-            struct stat status {};
-            isFolder = ::fstatat(listing.fd.get(), name.data(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-                       S_ISDIR(status.st_mode);
-        }
-        if (!isFolder)
+    const auto sendSubfolder = [&](FolderRead &listing, std::string_view name, unsigned char type) {
+        if (!isFolderEntry(listing, name, type))
             return;
         listing.hasSubfolders = true;
         sink(name);
-    });
+    };
+    std::optional<FolderRead> taken =
+        lookAhead_.take(
+            folders.identity(), folder,
+            [&](const FolderToRead &toBeRead) { return read(reader_, toBeRead, kMostNamesKept, sendSubfolder); },
+            [&](const FolderToRead &further) { return readAhead(reader_, further); });
+    // One read ahead with too many names to hold is read again now.
+    const bool usable = taken && (!taken->readAhead || taken->whole);
+    FolderRead listing = usable ? std::move(*taken)
+                                : read(reader_, toRead(folders, folder, true), kMostNamesKept, sendSubfolder);
+    if (usable && listing.readAhead)
+        listing.forEach([&](std::string_view name, unsigned char type) {
+            if (type == DT_DIR)
+                sink(name);
+        });
+    const FolderListing outcome = listing.outcome;
+    if (listing.fd || (listing.readAhead && outcome == FolderListing::read))
+        lastListing_ = std::move(listing);
     return outcome;
 }
 
 FolderListing FolderListings::entriesOf(const FolderTable &folders, FolderId folder, std::string_view wildcard,
                                         std::uint32_t mask, const EntrySink &sink)
 {
+    if (folders.identity() != changedTable_ && (walk_.table != folders.identity() || walk_.wildcard != wildcard ||
+                                                walk_.mask != mask))
+        walk_ = {folders.identity(), std::string(wildcard), mask};
     FolderListing outcome = FolderListing::read;
-    std::optional<Listing> listing = std::exchange(lastListing_, std::nullopt);
-    if (listing && listing->whole && listing->table == folders.identity() && listing->folder == folder) {
+    std::optional<FolderRead> listing = std::exchange(lastListing_, std::nullopt);
+    const bool same = listing && listing->whole && listing->table == folders.identity() && listing->folder == folder;
+    if (same && listing->readAhead && listing->lookedUpWildcard == wildcard && listing->lookedUpMask == mask) {
+        outcome = listing->outcome;
+        std::size_t index = 0;
+        listing->forEach([&](std::string_view name, unsigned char) {
+            const LookedUp &entry = listing->lookedUp[index++];
+            if (entry.sent)
+                sink(DirEntry{name, entry.attributes, entry.size});
+        });
+    } else if (same && listing->fd) {
         listing->forEach([&](std::string_view name, unsigned char type) {
-            sendEntry(*listing, name, type, wildcard, mask, sink);
+            if (const auto entry = lookUp(*listing, name, type, wildcard, mask))
+                sink(DirEntry{name, entry->attributes, entry->size});
         });
     } else {
         // Read afresh, each entry sent as it is read and none kept.
         finish(std::move(listing));
-        listing = read(folders, folder, 0, outcome, [&](const Listing &reading, std::string_view name,
-                                                        unsigned char type) {
-            sendEntry(reading, name, type, wildcard, mask, sink);
+        listing = read(reader_, toRead(folders, folder, true), 0,
+                       [&](const FolderRead &reading, std::string_view name, unsigned char type) {
+            if (const auto entry = lookUp(reading, name, type, wildcard, mask))
+                sink(DirEntry{name, entry->attributes, entry->size});
         });
+        outcome = listing->outcome;
     }
     finish(std::move(listing));
     return outcome;
 }
 
-void FolderListings::sendEntry(const Listing &listing, std::string_view name, unsigned char type,
-                               std::string_view wildcard, std::uint32_t mask, const EntrySink &sink) const
+std::optional<LookedUp> FolderListings::lookUp(const FolderRead &listing, std::string_view name, unsigned char type,
+                                               std::string_view wildcard, std::uint32_t mask) const
 {
     constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MNT_ID;
     struct statx status {};
     const bool everyName = wildcard == "*" || wildcard == "*.*";
     if (!everyName && !matchesWildcard(name, wildcard))
-        return;
+        return std::nullopt;
     if (!maskMayLetThrough(name, type, mask))
-        return;
+        return std::nullopt;
     // An entry that vanished since the folder was read is not there.
     if (::statx(listing.fd.get(), name.data(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kWanted, &status) != 0)
-        return;
+        return std::nullopt;
     const struct stat entryStatus = asStat(status);
     const std::uint32_t attributes = attributesOf(name, entryStatus);
     if (!maskLetsThrough(attributes, mask))
-        return;
+        return std::nullopt;
     // Another file system mounted on the entry: listed, but its bytes are
     // not the folder's. A folder reached below the temporary folder is on its
     // mount, or it would not have been opened; elsewhere mounts are not told
     // apart.
     const bool mountPoint =
         listing.belowTemp && !MountOf(status).sameAs(MountOf(root_.mountId(), root_.device()));
-    sink(DirEntry{name, attributes, mountPoint ? 0 : sizeOf(entryStatus)});
+    return LookedUp{mountPoint ? 0 : sizeOf(entryStatus), attributes, true};
 }
 
 }  // namespace belmarin

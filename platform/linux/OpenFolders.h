@@ -10,9 +10,11 @@
 #include "platform/FolderTable.h"
 #include "platform/linux/UniqueFd.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 
 namespace belmarin {
 
@@ -20,7 +22,8 @@ class OpenFolders {
 public:
     struct Held {
         FolderId folder;
-        UniqueFd fd;
+        // Shared with the folders read ahead from it (see FolderLookAhead.h).
+        std::shared_ptr<const UniqueFd> fd;
         bool belowTemp;  // below the temporary folder, so opened without following links
     };
 
@@ -35,6 +38,16 @@ public:
         return !held_.empty() && held_.front().folder == folder ? &held_.front() : nullptr;
     }
 
+    // As find(), letting go of nothing: for a folder the walk comes to later.
+    const Held *peek(std::uint64_t table, FolderId folder) const
+    {
+        if (table != table_)
+            return nullptr;
+        const auto found = std::lower_bound(held_.begin(), held_.end(), folder,
+                                            [](const Held &held, FolderId wanted) { return held.folder < wanted; });
+        return found != held_.end() && found->folder == folder ? &*found : nullptr;
+    }
+
     // Holds `fd`, open on `folder`, while there is room; a folder of another
     // table replaces all that is held.
     void keep(std::uint64_t table, FolderId folder, UniqueFd fd, bool belowTemp)
@@ -44,7 +57,7 @@ public:
             table_ = table;
         }
         if (held_.size() < kCapacity && (held_.empty() || held_.back().folder < folder))
-            held_.push_back({folder, std::move(fd), belowTemp});
+            held_.push_back({folder, std::make_shared<const UniqueFd>(std::move(fd)), belowTemp});
     }
 
     void clear() { held_.clear(); }

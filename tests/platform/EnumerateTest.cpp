@@ -9,6 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 namespace belmarin::test {
 namespace {
 
@@ -98,6 +102,77 @@ TEST_F(Enumerate, AWalkGetsAllOfAFolderTooLargeToKeep)
     EXPECT_EQ(files, static_cast<std::size_t>(kFiles));
     EXPECT_EQ(folders, 3U);
     EXPECT_EQ(bytes, static_cast<std::uint64_t>(kFiles / 3 * (0 + 1 + 2) + 0 + 1));
+}
+
+// A whole tree walked as the finder walks it: each folder's subfolders, then
+// its entries, in the order the folders were numbered. The folders it comes
+// to next are read ahead on a second thread, so the walk runs several times,
+// and each time every file must be found once, in its own folder, with its
+// own size.
+TEST_F(Enumerate, AWalkReadingAheadGivesEachFolderItsOwnEntries)
+{
+    std::map<std::string, std::uint64_t> made;  // path -> size
+    std::uint64_t size = 0;
+    const auto makeFiles = [&](const std::string &folder, int count) {
+        for (int i = 0; i < count; ++i) {
+            const std::string name = folder + "/f" + std::to_string(i) + (i % 2 == 0 ? ".log" : ".tmp");
+            made[in(name)] = ++size;
+            scratch.makeFile("tmp/" + name, size);
+        }
+    };
+    for (int top = 0; top < 40; ++top) {
+        const std::string folder = "t" + std::to_string(top);
+        makeFiles(folder, 3);
+        for (int sub = 0; sub < 3; ++sub)
+            makeFiles(folder + "/s" + std::to_string(sub), 4);
+    }
+    // Too many names to hold ahead (over a megabyte), and one that cannot be
+    // read unless the user may read anything, both well ahead of the walk.
+    for (int i = 0; i < 5000; ++i) {
+        std::string name = "t30/s1/many/" + std::to_string(i);
+        name.resize(240, 'n');
+        made[in(name)] = 7;
+        scratch.makeFile("tmp/" + name, 7);
+    }
+    makeFiles("t35/shut", 2);
+    ASSERT_EQ(::chmod(in("t35/shut").c_str(), 0), 0);
+    const bool shutIsRead = ::access(in("t35/shut").c_str(), R_OK) == 0;
+    if (!shutIsRead)
+        std::erase_if(made, [&](const auto &entry) { return entry.first.starts_with(in("t35/shut/")); });
+
+    const auto walk = [&](const auto &wildcardOf) {
+        std::map<std::string, std::uint64_t> found;
+        std::vector<std::string> unreadable;
+        FolderTable table;
+        for (FolderId folder = table.addTop(root); folder < table.size(); ++folder) {
+            const FolderListing subfolders = os.enumerateFolderSubfolders(
+                table, folder, [&](std::string_view name) { table.addSubfolder(folder, name); });
+            const std::string path = table.pathOf(folder);
+            const FolderListing entries =
+                os.enumerateFolder(table, folder, wildcardOf(path), kAllAttributes & ~faDirectory,
+                                   [&](const DirEntry &entry) {
+                EXPECT_TRUE(found.emplace(path + std::string(entry.name), entry.size).second)
+                    << "listed twice: " << path << entry.name;
+            });
+            EXPECT_EQ(subfolders, entries) << path;
+            if (entries != FolderListing::read)
+                unreadable.push_back(path);
+        }
+        EXPECT_EQ(unreadable, shutIsRead ? std::vector<std::string>{} : std::vector{in("t35/shut") + "/"});
+        return found;
+    };
+    for (int round = 0; round < 5; ++round)
+        ASSERT_EQ(walk([](const std::string &) { return "*.*"; }), made) << "round " << round;
+    // Folders asked with another wildcard than the walk's before them give
+    // what each asked for, though the look-ahead used the walk's.
+    const auto logsOnlyIn = [](const std::string &folder) { return folder.ends_with("s1/"); };
+    std::map<std::string, std::uint64_t> expected = made;
+    std::erase_if(expected, [&](const auto &entry) {
+        const auto [folder, name] = folderAndName(entry.first);
+        return logsOnlyIn(std::string(folder)) && !name.ends_with(".log");
+    });
+    ASSERT_LT(expected.size(), made.size());
+    EXPECT_EQ(walk([&](const std::string &folder) { return logsOnlyIn(folder) ? "*.log" : "*.*"; }), expected);
 }
 
 // A folder the running user may not read lists nothing and says so, apart
