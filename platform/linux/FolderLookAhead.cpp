@@ -31,12 +31,8 @@ void FolderLookAhead::queue(FolderToRead folder)
 {
     {
         const std::lock_guard lock(mutex_);
-        if (!slots_.empty() && slots_.front()->folder.table != folder.table) {
-            for (const auto &slot : slots_)
-                slot->dropped = true;
-            slots_.clear();
-            bytesRead_ = 0;
-        }
+        if (!slots_.empty() && slots_.front()->folder.table != folder.table)
+            dropAll();
         auto slot = std::make_shared<Slot>();
         slot->folder = std::move(folder);
         slots_.push_back(std::move(slot));
@@ -120,6 +116,11 @@ std::optional<FolderRead> FolderLookAhead::take(std::uint64_t table, FolderId fo
 void FolderLookAhead::clear()
 {
     const std::lock_guard lock(mutex_);
+    dropAll();
+}
+
+void FolderLookAhead::dropAll()
+{
     for (const auto &slot : slots_)
         slot->dropped = true;
     slots_.clear();
@@ -136,11 +137,21 @@ void FolderLookAhead::helperLoop()
         const std::shared_ptr<Slot> slot = nextToRead();
         slot->state = State::reading;
         lock.unlock();
-        FolderRead result = readAhead_(slot->folder);
+        std::optional<FolderRead> result;
+        try {
+            result = readAhead_(slot->folder);
+        } catch (...) {
+            // Out of memory, most likely: the walk reads this folder and the
+            // rest itself, where a failure reaches its caller.
+            lock.lock();
+            slot->state = State::queued;
+            done_.notify_one();
+            return;
+        }
         lock.lock();
         if (slot->dropped)
             continue;
-        slot->result = std::move(result);
+        slot->result = std::move(*result);
         slot->state = State::read;
         bytesRead_ += slot->result.bytes();
         done_.notify_one();

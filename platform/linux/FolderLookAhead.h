@@ -8,7 +8,9 @@
 // when it comes to it: read by the helper, or read then and there when no
 // thread has begun it. While the helper reads the very folder the walk wants,
 // the walk reads one further on instead of waiting. The helper stays a few
-// folders ahead, holding a few megabytes of names at most.
+// folders ahead, holding a few megabytes of names at most. Where no thread
+// can be started, or a read throws on the helper, the walk reads the folders
+// itself.
 #pragma once
 
 #include "platform/linux/FolderRead.h"
@@ -67,6 +69,8 @@ private:
     // The first slot queued and not yet begun within reach of the helper,
     // or null.
     std::shared_ptr<Slot> nextToRead() const;
+    // Drops every slot; the mutex is held.
+    void dropAll();
     void helperLoop();
 
     Read readAhead_;
