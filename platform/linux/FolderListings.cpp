@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 #include <utility>
 
 namespace belmarin {
@@ -209,7 +210,9 @@ FolderRead FolderListings::readAhead(FolderReader &reader, const FolderToRead &f
 
 void FolderListings::queueAhead(const FolderTable &folders, FolderId current)
 {
-    if (walk_.table != folders.identity())
+    // On one core the two threads would only take turns.
+    static const bool twoCores = std::thread::hardware_concurrency() >= 2;
+    if (!twoCores || walk_.table != folders.identity())
         return;
     const FolderId last = lookAhead_.lastQueued(folders.identity());
     FolderId next = last == kNoFolder ? current + 1 : std::max(last + 1, current + 1);

@@ -145,7 +145,15 @@ TEST_F(PictureReach, SocketBoundInAnotherNetworkNamespace)
         GTEST_SKIP() << "no network namespace can be made here";
     EXPECT_TRUE(keptInUse(path));
     server.release();
-    EXPECT_FALSE(keptInUse(path));
+    // The kernel lets go of a dead server's socket in its own time, a moment
+    // after the server is reaped on a busy machine; until then it is kept.
+    bool kept = true;
+    for (int tries = 0; tries < 100 && kept; ++tries) {
+        kept = keptInUse(path);
+        if (kept)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(kept);
 }
 
 // A namespace this user cannot enter may have a server behind any socket
