@@ -62,7 +62,7 @@ private:
     struct Slot {
         FolderToRead folder;
         State state = State::queued;
-        bool dropped = false;  // by clear(), while the helper read it
+        bool dropped = false;  // out of the queue, though a thread may still be reading it
         FolderRead result;
     };
 

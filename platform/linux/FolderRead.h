@@ -42,7 +42,9 @@ struct FolderRead {
     std::uint64_t table = 0;
     FolderId folder = kNoFolder;
     FolderListing outcome = FolderListing::read;
-    UniqueFd fd;  // none when the folder could not be opened
+    // None when the folder could not be opened, or was read ahead and holds
+    // no subfolder to open from it.
+    UniqueFd fd;
     bool belowTemp = false;      // reached below the temporary folder
     bool hasSubfolders = false;  // other than "." and ".."
     std::string entries;         // each name, a NUL, and its DT_ type
