@@ -268,10 +268,13 @@ FolderListing FolderListings::entriesOf(const FolderTable &folders, FolderId fol
                                                 walk_.mask != mask))
         walk_ = {folders.identity(), std::string(wildcard), mask};
     FolderListing outcome = FolderListing::read;
+    const auto lookUpAndSend = [&](const FolderRead &from, std::string_view name, unsigned char type) {
+        if (const auto entry = lookUp(from, name, type, wildcard, mask))
+            sink(DirEntry{name, entry->attributes, entry->size});
+    };
     std::optional<FolderRead> listing = std::exchange(lastListing_, std::nullopt);
     const bool same = listing && listing->whole && listing->table == folders.identity() && listing->folder == folder;
     if (same && listing->readAhead && listing->lookedUpWildcard == wildcard && listing->lookedUpMask == mask) {
-        outcome = listing->outcome;
         std::size_t index = 0;
         listing->forEach([&](std::string_view name, unsigned char) {
             const LookedUp &entry = listing->lookedUp[index++];
@@ -279,18 +282,11 @@ FolderListing FolderListings::entriesOf(const FolderTable &folders, FolderId fol
                 sink(DirEntry{name, entry.attributes, entry.size});
         });
     } else if (same && listing->fd) {
-        listing->forEach([&](std::string_view name, unsigned char type) {
-            if (const auto entry = lookUp(*listing, name, type, wildcard, mask))
-                sink(DirEntry{name, entry->attributes, entry->size});
-        });
+        listing->forEach([&](std::string_view name, unsigned char type) { lookUpAndSend(*listing, name, type); });
     } else {
         // Read afresh, each entry sent as it is read and none kept.
         finish(std::move(listing));
-        listing = read(reader_, toRead(folders, folder, true), 0,
-                       [&](const FolderRead &reading, std::string_view name, unsigned char type) {
-            if (const auto entry = lookUp(reading, name, type, wildcard, mask))
-                sink(DirEntry{name, entry->attributes, entry->size});
-        });
+        listing = read(reader_, toRead(folders, folder, true), 0, lookUpAndSend);
         outcome = listing->outcome;
     }
     finish(std::move(listing));
